@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/statistics.h"
 #include "platform/db/suitedatabase.h"
 
 #include <QString>
@@ -8,9 +9,11 @@
 namespace wj::test {
 
 // The rows the planner reckons a table holds: what its last analysis
-// counted, -1 when it was never analysed.
+// counted, -1 when it was never analysed. Once the analyses the product set
+// going are done: they run on a connection of their own.
 inline double reckonedRows(db::SuiteDatabase& db, const QString& table)
 {
+    db::waitForStatistics(db);
     if (db.isSqlite()) {
         if (!db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'")).valueOr(false))
             return -1;
@@ -28,6 +31,9 @@ inline double reckonedRows(db::SuiteDatabase& db, const QString& table)
 // How many times a table of the connection's schema was analysed by a statement (the server's upkeep apart).
 inline int analyses(db::SuiteDatabase& db, const QString& table)
 {
+    db::waitForStatistics(db);
+    // The server counts another connection's analysis once that connection ends.
+    db.execute(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
     return db.scalar(QStringLiteral("SELECT analyze_count FROM pg_stat_user_tables WHERE relid = to_regclass(?)"),
                      {table})
         .valueOr(QVariant(-1))

@@ -60,6 +60,7 @@ private:
     friend ExecResult copyin::run(SuiteDatabase& db, const QString& copySql, const QByteArray& rows);
     friend Result<TableDigest> tableDigest(SuiteDatabase& db, const QString& table, const QStringList& columns);
     friend Result<QList<TableDigest>> rowsDigests(SuiteDatabase& db, const QList<DigestSource>& sources);
+    friend QVariant statisticsConnectionHandle(SuiteDatabase& db);
     // The driver's own handle of the connection.
     static QVariant driverHandle(SuiteDatabase& db);
 

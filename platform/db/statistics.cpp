@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/db/identifiers.h"
+#include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
 
 #include <QHash>
@@ -9,15 +10,29 @@
 #include <QMutex>
 #include <QSet>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace wj::db {
 
 using namespace Qt::Literals::StringLiterals;
+
+QVariant statisticsConnectionHandle(SuiteDatabase& db)
+{
+    return PreparedStatement::driverHandle(db);
+}
 
 namespace {
 
@@ -118,15 +133,194 @@ bool mayAnalyse(SuiteDatabase& db, const QString& table)
     return false;
 }
 
-// Statistics gathered now, never waited for: PostgreSQL leaves a table that
+// Where an analysis runs: a connection of its own to the same database, as
+// the connection that asked it sees it (its schema, its role).
+struct Aside
+{
+    QByteArray file; // SQLite's database file
+    std::vector<std::pair<std::string, std::string>> params; // PostgreSQL's connection
+    QByteArray schema;
+    QByteArray role; // the role the asking connection acts as, when not its login's
+    QByteArray sql;
+};
+
+// One analyser per connection: a thread of its own that runs what is asked
+// in order; a request while it runs waits in its queue.
+struct Analyser
+{
+    std::thread thread;
+    std::deque<Aside> queue;
+    bool running = false;
+};
+
+std::mutex& analysersLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<const SuiteDatabase*, Analyser>& analysers()
+{
+    static std::map<const SuiteDatabase*, Analyser> all;
+    return all;
+}
+
+QString sqliteError(sqlite3* connection)
+{
+    return QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "out of memory");
+}
+
+// SQLite: its analysis writes, and so needs the file's write lock. A busy
+// wait of none: while another program writes, the table is left for later.
+void runSqlite(const Aside& a)
+{
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(a.file.constData(), &connection, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        qCWarning(lcDb).noquote() << "statistics not gathered:" << sqliteError(connection);
+        sqlite3_close(connection);
+        return;
+    }
+    sqlite3_busy_timeout(connection, 0);
+    // As far as this many entries of each index: a moment however large the table.
+    sqlite3_exec(connection, "PRAGMA analysis_limit=200000", nullptr, nullptr, nullptr);
+    qCDebug(lcDb).noquote() << "aside:" << QString::fromUtf8(a.sql);
+    if (sqlite3_exec(connection, a.sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCInfo(lcDb).noquote() << QString::fromUtf8(a.sql) << "left for later:" << sqliteError(connection);
+    sqlite3_close(connection);
+}
+
+bool pgCommand(PGconn* connection, const QByteArray& sql)
+{
+    PGresult* r = PQexec(connection, sql.constData());
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok)
+        qCWarning(lcDb).noquote() << QString::fromUtf8(sql) << "failed:"
+                                  << QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+    PQclear(r);
+    return ok;
+}
+
+void runPostgres(const Aside& a)
+{
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    for (const auto& [k, v] : a.params) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* connection = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!connection || PQstatus(connection) != CONNECTION_OK) {
+        qCWarning(lcDb).noquote() << "statistics not gathered:"
+                                  << QString::fromUtf8(PQerrorMessage(connection)).trimmed();
+        PQfinish(connection);
+        return;
+    }
+    const bool ready = pgCommand(connection, "SET client_min_messages TO warning")
+                       && (a.schema.isEmpty() || pgCommand(connection, "SET search_path TO " + a.schema))
+                       && (a.role.isEmpty() || pgCommand(connection, "SET ROLE " + a.role));
+    if (ready) {
+        qCDebug(lcDb).noquote() << "aside:" << QString::fromUtf8(a.sql);
+        pgCommand(connection, a.sql);
+    }
+    PQfinish(connection);
+}
+
+void analyseAside(const SuiteDatabase* owner)
+{
+    for (;;) {
+        Aside next;
+        {
+            const std::lock_guard<std::mutex> guard(analysersLock());
+            Analyser& a = analysers()[owner];
+            if (a.queue.empty()) {
+                a.running = false;
+                return;
+            }
+            next = std::move(a.queue.front());
+            a.queue.pop_front();
+        }
+        if (next.file.isEmpty())
+            runPostgres(next);
+        else
+            runSqlite(next);
+    }
+}
+
+void putAside(const SuiteDatabase* owner, Aside aside)
+{
+    const std::lock_guard<std::mutex> guard(analysersLock());
+    Analyser& a = analysers()[owner];
+    a.queue.push_back(std::move(aside));
+    if (a.running)
+        return;
+    if (a.thread.joinable())
+        a.thread.join();
+    a.running = true;
+    a.thread = std::thread(analyseAside, owner);
+}
+
+// Where the connection's analysis of table can run aside; nothing when it
+// cannot (a database only the connection sees: SQLite in memory or a table of
+// a database attached to it).
+std::optional<Aside> asideOf(SuiteDatabase& db, const QString& table)
+{
+    Aside aside;
+    if (db.isSqlite()) {
+        if (table.contains(u'.'))
+            return std::nullopt;
+        const Result<Rows> files = db.rows(u"SELECT file FROM pragma_database_list WHERE name = 'main'"_s);
+        if (!files.ok() || files->isEmpty() || files->first().first().toString().isEmpty())
+            return std::nullopt;
+        aside.file = files->first().first().toString().toUtf8();
+        aside.sql = "ANALYZE " + table.toUtf8();
+        return aside;
+    }
+    const QVariant handle = statisticsConnectionHandle(db);
+    const char* type = handle.isValid() ? handle.typeName() : nullptr;
+    // Qt's driver names the handle by the struct behind libpq's PGconn.
+    if (!type || (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0))
+        return std::nullopt;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    PQconninfoOption* options = connection ? PQconninfo(connection) : nullptr;
+    if (!options)
+        return std::nullopt;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val && *o->val)
+            aside.params.emplace_back(o->keyword, o->val);
+    PQconninfoFree(options);
+    aside.schema = db.schema().toUtf8();
+    const Result<Rows> roles = db.rows(u"SELECT current_user, session_user"_s);
+    if (!roles.ok() || roles->isEmpty())
+        return std::nullopt;
+    if (roles->first().value(0) != roles->first().value(1)) {
+        const QString role = roles->first().value(0).toString();
+        if (!ident::isPlainIdentifier(role))
+            return std::nullopt;
+        aside.role = role.toUtf8();
+    }
+    // A table another session is analysing or vacuuming is left to it.
+    aside.sql = "ANALYZE (SKIP_LOCKED) " + table.toUtf8();
+    return aside;
+}
+
+// Statistics gathered for a clerk's step without making it wait: on a
+// connection and a thread of their own, so that the step goes on at once
+// and is planned as its statements are written to be, with or without them;
+// the analysis itself never waits for a lock (PostgreSQL leaves a table that
 // another session is analysing or vacuuming to it; SQLite, whose analysis
-// writes and so needs the file's write lock, leaves it to a later reader
-// while another program writes (as far as the connection's analysis_limit
-// reads, an analysis takes a moment however large the table).
+// needs the file's write lock, leaves it to a later reader while another
+// program writes). Only where no other connection can reach the database
+// does the asking connection analyse, itself and without waiting.
 void gather(SuiteDatabase& db, const QString& table)
 {
     if (!mayAnalyse(db, table))
         return;
+    if (std::optional<Aside> aside = asideOf(db, table)) {
+        putAside(&db, std::move(*aside));
+        return;
+    }
     if (!db.isSqlite()) {
         if (const ExecResult r = db.executeIgnoringErrors(u"ANALYZE (SKIP_LOCKED) "_s + table); !r)
             qCWarning(lcDb).noquote() << "statistics of" << table << "not gathered:" << r.error;
@@ -137,7 +331,7 @@ void gather(SuiteDatabase& db, const QString& table)
     if (const Status restored = db.setLockWait(db.lockWait()); !restored.ok())
         qCWarning(lcDb).noquote() << "lock wait not restored:" << restored.error().text();
     if (!r)
-        qCInfo(lcDb).noquote() << "statistics of" << table << "left for later:" << r.error;
+        qCInfo(lcDb).noquote() << "ANALYZE" << table << "left for later:" << r.error;
 }
 
 // Whether the table's statistics were gathered over about the rows it holds
@@ -312,6 +506,26 @@ void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std:
     if (analysedAsItStands(db, table, tableRows))
         return;
     gather(db, table);
+}
+
+void waitForStatistics(const SuiteDatabase& db)
+{
+    for (;;) {
+        std::thread analysing;
+        {
+            const std::lock_guard<std::mutex> guard(analysersLock());
+            const auto found = analysers().find(&db);
+            if (found == analysers().end())
+                return;
+            if (!found->second.thread.joinable()) {
+                analysers().erase(found);
+                return;
+            }
+            analysing = std::move(found->second.thread);
+        }
+        // What was asked while it ran, it ran too.
+        analysing.join();
+    }
 }
 
 } // namespace wj::db

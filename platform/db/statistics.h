@@ -33,9 +33,10 @@ class SuiteDatabase;
 // statement well without them, but statistics of a few rows would tell it,
 // long after the table grew, that the table is still small (PostgreSQL
 // reckons by the pages a table has now). PostgreSQL's first statistics of a
-// table are gathered at any size. An analysis never waits: a table another
-// session is analysing, or an SQLite file another program is writing, is left
-// for later. A role that may not analyse a table (PostgreSQL: neither its
+// table are gathered at any size. An analysis runs on a connection and a
+// thread of its own, so that the step that asked goes on at once, and it never
+// waits for a lock: a table another session is analysing, or an SQLite file
+// another program is writing, is left for later. A role that may not analyse a table (PostgreSQL: neither its
 // owner, the database's owner nor a superuser) is logged once per connection
 // and table. A failure is logged; it costs only speed: the statements that
 // read these tables are planned to need no statistics (LinearJoins).
@@ -63,5 +64,10 @@ void analyseAfterWrite(SuiteDatabase& db, const QStringList& tables, qint64 rows
 // its end. Never a wait, as analyseAfterWrite. A failure is logged, it costs
 // only speed.
 void analyseBeforeRead(SuiteDatabase& db, const QString& table, const QList<std::pair<QString, QVariant>>& equal);
+
+// Waits until the analyses the two above set going for the connection are
+// done (they run on a connection of their own, the step that asked going on
+// at once); the connection's close calls it.
+void waitForStatistics(const SuiteDatabase& db);
 
 } // namespace wj::db

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/db/checkpoint.h"
+#include "platform/db/statistics.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/skippedwrites.h"
 #include "platform/db/sqlitedecimal.h"
@@ -192,6 +193,7 @@ void SuiteDatabase::close()
     if (m_name.isEmpty())
         return;
     waitForCheckpoints(*this);
+    waitForStatistics(*this);
     m_depth = 0;
     m_afterCommit.clear();
     if (m_db.isOpen())

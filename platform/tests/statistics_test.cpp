@@ -6,6 +6,9 @@
 #include "testsupport/planmonths.h"
 #include "testsupport/tablestatistics.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
 #include <chrono>
 
 #include <gtest/gtest.h>
@@ -13,7 +16,37 @@
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
 using wj::test::reckonedRows;
+
+// The analyses of table that the product runs while it lives, counted from
+// the kit's log of the statements it runs aside.
+class AnalysesOf
+{
+public:
+    explicit AnalysesOf(wj::db::SuiteDatabase& db, QString table)
+        : m_db(db)
+        , m_table(std::move(table))
+    {
+        QLoggingCategory::setFilterRules(u"wj.db.debug=true"_s);
+    }
+    ~AnalysesOf() { QLoggingCategory::setFilterRules(u"wj.db.debug=false"_s); }
+
+    qsizetype count()
+    {
+        wj::db::waitForStatistics(m_db);
+        const QRegularExpression analysed(u"ANALYZE (\\(SKIP_LOCKED\\) )?"_s + m_table + u"$"_s);
+        return m_log.lines().filter(analysed).size();
+    }
+
+    QStringList lines() const { return m_log.lines(); }
+    std::string dump() const { return m_log.dump(); }
+
+private:
+    wj::db::SuiteDatabase& m_db;
+    QString m_table;
+    wj::test::LogCapture m_log;
+};
 
 class StatisticsTest : public wj::test::DbTest
 {
@@ -258,18 +291,35 @@ TEST_P(StatisticsTest, ALargeMonthAmongSmallOnesIsAnalysedOnceUntilTheTableChang
     ASSERT_TRUE(db().execute(u"INSERT INTO m (g, n) WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c"
                              " WHERE i < 4000) SELECT substr('00' || (i % 400), -3, 3), 1 + i % 2 FROM c"_s));
     add(4000, u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 3}});
-    int analyses = 0;
-    const wj::db::StatementWatch watch(db(), [&](const QString& sql, const QVariantList&) {
-        if (sql.startsWith(u"ANALYZE"_s, Qt::CaseInsensitive))
-            ++analyses;
-    });
-    for (int reading = 1; reading <= 3; ++reading)
+    AnalysesOf analyses(db(), u"m"_s);
+    for (int reading = 1; reading <= 3; ++reading) {
         wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 3}});
-    EXPECT_EQ(analyses, 1);
+        wj::db::waitForStatistics(db());
+    }
+    EXPECT_EQ(analyses.count(), 1);
     add(4000, u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 4}});
-    for (int reading = 1; reading <= 3; ++reading)
+    for (int reading = 1; reading <= 3; ++reading) {
         wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"999"_s}, {u"n"_s, 4}});
-    EXPECT_EQ(analyses, 2);
+        wj::db::waitForStatistics(db());
+    }
+    EXPECT_EQ(analyses.count(), 2);
+}
+
+// The step that asks for statistics goes on at once: the analysis runs on a
+// connection of its own, never the step's, whose statements it would hold up.
+TEST_P(StatisticsTest, TheAnalysisRunsOnAConnectionOfItsOwn)
+{
+    add(3000);
+    int onTheStepsConnection = 0;
+    const wj::db::StatementWatch watch(db(), [&](const QString& sql, const QVariantList&) {
+        if (sql.contains(u"ANALYZE"_s, Qt::CaseInsensitive))
+            ++onTheStepsConnection;
+    });
+    AnalysesOf analyses(db(), u"t"_s);
+    wj::db::analyseAfterWrite(db(), {u"t"_s}, 3000);
+    EXPECT_EQ(analyses.count(), 1);
+    EXPECT_EQ(onTheStepsConnection, 0);
+    EXPECT_EQ(reckonedRows(db(), u"t"_s), 3000);
 }
 
 WJ_INSTANTIATE_DB_TEST(StatisticsTest);
@@ -283,19 +333,16 @@ TEST_P(PostgresStatisticsTest, ARoleThatMayNotAnalyseIsToldOnce)
     add(3000);
     const QString role = wj::test::actAsRoleThatCannotAnalyse(db());
     ASSERT_TRUE(role.isEmpty()) << role.toStdString();
-    int analyses = 0;
-    const wj::db::StatementWatch watch(db(), [&](const QString& sql, const QVariantList&) {
-        if (sql.startsWith(u"ANALYZE"_s, Qt::CaseInsensitive))
-            ++analyses;
-    });
-    wj::test::LogCapture log;
+    AnalysesOf analyses(db(), u"t"_s);
     wj::db::analyseAfterWrite(db(), {u"t"_s}, 3000);
     wj::db::analyseBeforeRead(db(), u"t"_s, {{u"k"_s, 1}});
     wj::db::analyseAfterWrite(db(), {u"t"_s}, 3000);
-    EXPECT_EQ(analyses, 0);
+    EXPECT_EQ(analyses.count(), 0);
     EXPECT_EQ(reckonedRows(db(), u"t"_s), -1);
-    EXPECT_EQ(log.lines().filter(u"does not own"_s).size(), 1) << log.dump();
-    EXPECT_TRUE(log.contains(u"wj.db"_s, u"statistics of t not gathered: role wj_clerk does not own it"_s)) << log.dump();
+    const QStringList told = analyses.lines().filter(u"does not own"_s);
+    ASSERT_EQ(told.size(), 1) << analyses.dump();
+    EXPECT_TRUE(told.first().startsWith(u"wj.db: statistics of t not gathered: role wj_clerk does not own it"_s))
+        << told.first().toStdString();
 }
 
 WJ_INSTANTIATE_POSTGRES_TEST(PostgresStatisticsTest);
@@ -315,7 +362,7 @@ TEST_P(SqliteStatisticsTest, AReaderNeverWaitsForAnotherProgramsWrite)
     wj::test::LogCapture log;
     wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
     EXPECT_EQ(reckonedRows(db(), u"m"_s), -1);
-    EXPECT_TRUE(log.contains(u"wj.db"_s, u"statistics of m left for later"_s)) << log.dump();
+    EXPECT_TRUE(log.contains(u"wj.db"_s, u"ANALYZE m left for later"_s)) << log.dump();
     EXPECT_EQ(db().scalar(u"PRAGMA busy_timeout"_s).valueOr(0).toLongLong(), 3600000) << "the lock wait is restored";
     ASSERT_TRUE(other.execute(u"COMMIT"_s));
     wj::db::analyseBeforeRead(db(), u"m"_s, {{u"g"_s, u"001"_s}, {u"n"_s, 2}});
