@@ -64,7 +64,7 @@ Month& month(wj::db::Backend backend, int persons)
     wj::test::PayrollMonthBuilder b(m->db);
     b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
     b.department(u"01"_s, u"总部"_s).department(u"02"_s, u"门市"_s).personCategory(1, u"工人"_s);
-    b.persons(persons);
+    b.numbers(3).persons(persons);
     if (!b.ok()) {
         m->error = b.error();
         return *m;
@@ -76,7 +76,6 @@ Month& month(wj::db::Backend backend, int persons)
     }
     m->db.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (1, '工商银行', 1, 19)"_s);
     m->db.execute(u"UPDATE WA_psn SET i_id = 1, cAccount = '62220200' || cPsn_Num"_s);
-    m->db.execute(u"UPDATE WA_WjData SET F_3 = 1234.56 + iPsnGrd_id * 98.71"_s);
     BankStore store(m->db);
     const QList<BankColumn> columns{
         column(u"序号"_s, 1, 6, 0, u"序号"_s),
@@ -104,7 +103,8 @@ Month& month(wj::db::Backend backend, int persons)
         m->error = s.error().text();
         return *m;
     }
-    m->error = wj::bench::vouchMonth(m->db, u"001"_s, 3);
+    // The net pay the file carries, as the month's calculation leaves it.
+    m->error = wj::bench::vouchMonth(m->db, u"001"_s, 3, 2024);
     return *m;
 }
 

@@ -31,10 +31,6 @@
 #include "closing/monthreversal.h"
 #include "closing/yearend.h"
 #include "closing/yearendstore.h"
-#include "payroll/calcengine.h"
-#include "payroll/changecontext.h"
-#include "payroll/changewindowstore.h"
-#include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/statistics.h"
@@ -42,9 +38,9 @@
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
-#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/session.h"
+#include "tax/schema.h"
 #include "testsupport/accountregistries.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
@@ -146,7 +142,7 @@ Month& month(wj::db::Backend backend, int persons)
         m->error = m->db.lastError();
     // May, the month closed, as its calculation and summing left it.
     if (m->error.isEmpty())
-        m->error = wj::bench::vouchMonth(m->db, u"001"_s, 5);
+        m->error = wj::bench::vouchMonth(m->db, u"001"_s, 5, 2024);
     return *m;
 }
 
@@ -277,38 +273,6 @@ struct Year
     QList<int> cleared;
 };
 
-// December calculated and summed by the module's own steps, as the year-end
-// asks of every category it closes; the failure's text, empty on success.
-QString settleDecember(wj::db::SuiteDatabase& db)
-{
-    // The month's marks row, as a category's set-up makes it.
-    if (const wj::Status seeded = wj::shell::seedCalcState(db, u"001"_s); !seeded.ok())
-        return seeded.error().text();
-    // The totals' formulas: without any, the calculation would make them of
-    // every item, longer than a formula may be.
-    int order = 0;
-    for (const auto& [id, text] : {std::pair{1, u"项目1+项目2"_s}, std::pair{2, u"项目3"_s},
-                                   std::pair{3, u"应发合计-扣款合计"_s}})
-        if (!db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
-                        "VALUES ('001', ?, ?, ?)"_s,
-                        {id, text, order++}))
-            return db.lastError();
-    wj::payroll::CalcEngine::Settings settings;
-    settings.category = u"001"_s;
-    settings.month = 12;
-    if (const wj::payroll::CalcResult r = wj::payroll::CalcEngine(db, settings).CalculateByFormulas(); !r)
-        return r.message ? r.message->text : u"December's calculation failed"_s;
-    const wj::shell::LoginContext login = at(db, 12);
-    const wj::payroll::ChangeWindowContext context = wj::payroll::ChangeWindowContext::of(login.gGrade, login);
-    const wj::Result<QList<wj::payroll::ChangeItem>> items = wj::payroll::ChangeWindowStore(db, context).items();
-    if (!items.ok())
-        return items.error().text();
-    wj::payroll::MonthSummary summary(db, context, nullptr);
-    if (summary.DoSum(items.value()) != wj::payroll::MonthSummary::Outcome::Summed)
-        return u"December's summary: "_s + summary.error();
-    return {};
-}
-
 std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Year>> years;
 
 Year& year(wj::db::Backend backend, int persons)
@@ -342,7 +306,8 @@ Year& year(wj::db::Backend backend, int persons)
     if (!y->db.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE iMonth = 12 AND cPsn_Num LIKE '%00'"_s))
         y->error = y->db.lastError();
     else
-        y->error = settleDecember(y->db);
+        // December calculated and summed, as the year-end asks of every category it closes.
+        y->error = wj::bench::vouchMonth(y->db, u"001"_s, 12, 2024);
     return *y;
 }
 
@@ -608,8 +573,8 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
         m->error = s.error().text();
         return *m;
     }
-    // Categories 002 and 003 as copies of 001, their account rows, persons and month.
-    for (const QString& table : {u"WA_account"_s, u"WA_psn"_s, u"WA_WjData"_s}) {
+    // Categories 002 and 003 as copies of 001: their account rows, items, departments, persons and month.
+    for (const QString& table : {u"WA_account"_s, u"WA_WjItem"_s, u"WA_Dept"_s, u"WA_psn"_s, u"WA_WjData"_s}) {
         QStringList columns, select;
         for (const wj::db::ColumnInfo& c : m->db.columns(table)) {
             if (c.identity)
@@ -624,10 +589,14 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
                                   {category}))
                 m->error = m->db.lastError();
     }
-    // Each category's May as its calculation and summing left it.
-    for (const QString& category : {u"001"_s, u"002"_s, u"003"_s})
+    // Each category's May as its calculation, with its tax, and its summing left it.
+    for (const QString& category : {u"001"_s, u"002"_s, u"003"_s}) {
         if (m->error.isEmpty())
-            m->error = wj::bench::vouchMonth(m->db, category, 5);
+            if (const wj::Status seeded = wj::tax::seedCategoryTax(m->db, category, {}); !seeded.ok())
+                m->error = seeded.error().text();
+        if (m->error.isEmpty())
+            m->error = wj::bench::vouchMonth(m->db, category, 5, 2024);
+    }
     return *m;
 }
 
