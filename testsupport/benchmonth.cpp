@@ -1,5 +1,7 @@
 #include "testsupport/benchmonth.h"
 
+#include "testsupport/tablestatistics.h"
+
 #include <map>
 
 namespace wj::test {
@@ -43,6 +45,12 @@ BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QStrin
 void releaseBenchMonths()
 {
     months().clear();
+}
+
+QString putInForm(db::SuiteDatabase& db, StatisticsForm form)
+{
+    const bool done = form == StatisticsForm::Bare ? forgetStatistics(db, db.tables()) : analyseOwnTables(db);
+    return done ? QString() : db.lastError();
 }
 
 QString copyToTheYear(db::SuiteDatabase& db, int builtMonth)

@@ -30,6 +30,18 @@ BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QStrin
 // Closes every month's connection; before the application object goes.
 void releaseBenchMonths();
 
+// The planner's statistics a benchmark case runs on.
+enum class StatisticsForm
+{
+    // Never analysed: every table's statistics forgotten, as the product
+    // leaves a month before the server's upkeep has come.
+    Bare,
+    // Every table of the connection's own schema (SQLite: of the file) analysed.
+    Analysed,
+};
+// Puts the database in the form; the failure's text, empty on success.
+QString putInForm(db::SuiteDatabase& db, StatisticsForm form);
+
 // Copies the payroll rows of the built month into the other eleven months of
 // its year, in one statement; the failure's text, empty on success.
 QString copyToTheYear(db::SuiteDatabase& db, int builtMonth);
