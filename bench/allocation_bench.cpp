@@ -179,8 +179,8 @@ void monthGate(benchmark::State& state, Form form, wj::db::Backend backend)
 
 void registerAll()
 {
-    for (const auto& [name, backend] : {std::pair{std::string("sqlite"), wj::db::Backend::Sqlite},
-                                        std::pair{std::string("postgres"), wj::db::Backend::Postgres}}) {
+    for (const auto& [backendName, backend] : kBackends) {
+        const std::string name = backendName;
         inBothForms(name + "/monthGate", largeSize, 5, monthGate, backend);
         inBothForms(name + "/allocationRun", monthSizes, 3, allocationRun, backend);
         // The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.

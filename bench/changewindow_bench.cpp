@@ -1,14 +1,13 @@
-// The payroll-change window's first screen on a month of 100,000 persons with
-// 60 items: from the command (reading the window's data, the ordered row keys
-// and the first page) to the formatted cells of the first screen, on SQLite
-// and, when WJ_TEST_PG names a server, on PostgreSQL.
-#include "bench/benchsize.h"
+// The payroll-change window's first screen on a month of 10,000 and 100,000
+// persons with 60 items: from the command (reading the window's data, the
+// ordered row keys and the first page) to the formatted cells of the first
+// screen, on SQLite and, when WJ_TEST_PG names a server, on PostgreSQL; bare
+// and analysed.
+#include "bench/monthbenchmain.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/payrollgridmodel.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/benchmonth.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -16,22 +15,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const int kPersons = wj::bench::sized(100000);
 constexpr int kItems = 60;
 constexpr int kScreenRows = 40;
 
-wj::test::BenchMonth& month(wj::db::Backend backend)
+wj::test::BenchMonth& month(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
         wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-        b.numbers(kItems).persons(kPersons);
+        b.numbers(kItems).persons(persons);
         return {};
     });
 }
 
-void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString& order)
+void firstScreen(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, const QString& order)
 {
-    wj::test::BenchMonth& m = month(backend);
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -48,6 +46,8 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString
     c.lastMonth = 2;
     c.lastYear = 2024;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         wj::payroll::ChangeWindowData data(m.db, c);
         wj::Status s = data.OpenWindowData();
         if (s.ok())
@@ -70,22 +70,19 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = std::string(backendName) + "/firstScreen";
+        wj::bench::inBothForms(name + "/by_number", wj::bench::monthSizes, 5, firstScreen, backend, QString());
+        wj::bench::inBothForms(name + "/by_name", wj::bench::monthSizes, 5, firstScreen, backend,
+                               u"ORDER BY 姓名 Desc"_s);
+    }
+}
 
-BENCHMARK_CAPTURE(firstScreen, sqlite_by_number, wj::db::Backend::Sqlite, QString())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, sqlite_by_name, wj::db::Backend::Sqlite, u"ORDER BY 姓名 Desc"_s)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, postgres_by_number, wj::db::Backend::Postgres, QString())
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, postgres_by_name, wj::db::Backend::Postgres, u"ORDER BY 姓名 Desc"_s)
-    ->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

@@ -23,6 +23,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace wj::bench {
 
@@ -35,6 +36,10 @@ inline benchmark::internal::Benchmark* atMonthSizes(benchmark::internal::Benchma
     return b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }
 
+// The backends a program's cases run on, by the name each case's leads with.
+inline constexpr std::array<std::pair<const char*, db::Backend>, 2> kBackends{
+    {{"sqlite", db::Backend::Sqlite}, {"postgres", db::Backend::Postgres}}};
+
 using Form = test::StatisticsForm;
 using Sizes = void (*)(benchmark::internal::Benchmark*);
 
@@ -43,17 +48,26 @@ inline const char* formName(Form form)
     return form == Form::Bare ? "bare" : "analysed";
 }
 
-// Inside a case's loop, before its timed run: the databases the run reads
-// put in the form, the clock stopped meanwhile. False, the case stopped with
-// the reason, when one of them could not be.
-inline bool runInForm(benchmark::State& state, Form form, std::initializer_list<db::SuiteDatabase*> databases)
+// Inside a case's loop, the clock stopped: the databases the run reads put in
+// the form. False, the case stopped with the reason, when one of them could
+// not be.
+inline bool prepareForm(benchmark::State& state, Form form, std::initializer_list<db::SuiteDatabase*> databases)
 {
-    state.PauseTiming();
     for (db::SuiteDatabase* db : databases)
         if (const QString failed = test::putInForm(*db, form); !failed.isEmpty()) {
             state.SkipWithError((std::string("statistics not ") + formName(form) + ": " + failed.toStdString()).c_str());
             return false;
         }
+    return true;
+}
+
+// Inside a case's loop, before its timed run: prepareForm with the clock
+// stopped meanwhile.
+inline bool runInForm(benchmark::State& state, Form form, std::initializer_list<db::SuiteDatabase*> databases)
+{
+    state.PauseTiming();
+    if (!prepareForm(state, form, databases))
+        return false;
     state.ResumeTiming();
     return true;
 }
