@@ -49,12 +49,12 @@ inline const char* formName(Form form)
 }
 
 // Inside a case's loop, the clock stopped: the databases the run reads put in
-// the form. False, the case stopped with the reason, when one of them could
-// not be.
+// the form (a null one is none). False, the case stopped with the reason,
+// when one of them could not be.
 inline bool prepareForm(benchmark::State& state, Form form, std::initializer_list<db::SuiteDatabase*> databases)
 {
     for (db::SuiteDatabase* db : databases)
-        if (const QString failed = test::putInForm(*db, form); !failed.isEmpty()) {
+        if (const QString failed = db ? test::putInForm(*db, form) : QString(); !failed.isEmpty()) {
             state.SkipWithError((std::string("statistics not ") + formName(form) + ": " + failed.toStdString()).c_str());
             return false;
         }

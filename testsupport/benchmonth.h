@@ -27,7 +27,12 @@ struct BenchMonth
 BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollMonthBuilder&)>& fill);
 // The same for a program that measures several sizes: one month per backend and size.
 BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill);
-// Closes every month's connection; before the application object goes.
+// Another database of the program, `name`d (last year's account beside the
+// month, say), one per backend and size, built by `fill` on first use and
+// kept with the months.
+BenchMonth& benchDatabase(db::Backend backend, const QString& name, int size,
+                          const std::function<QString(db::SuiteDatabase&)>& fill);
+// Closes every month's and database's connection; before the application object goes.
 void releaseBenchMonths();
 
 // The planner's statistics a benchmark case runs on.
