@@ -19,7 +19,6 @@
 #include "bench/allocationyear.h"
 #include "testsupport/benchmonth.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;

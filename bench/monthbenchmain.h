@@ -27,15 +27,6 @@
 
 namespace wj::bench {
 
-// One run of each case at 10,000 and 100,000 persons (or the smoke's size),
-// in milliseconds of real time: a case builds or reads a whole month, so one
-// run is its figure.
-inline benchmark::internal::Benchmark* atMonthSizes(benchmark::internal::Benchmark* b)
-{
-    b->Apply(monthSizes);
-    return b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-}
-
 // The backends a program's cases run on, by the name each case's leads with.
 inline constexpr std::array<std::pair<const char*, db::Backend>, 2> kBackends{
     {{"sqlite", db::Backend::Sqlite}, {"postgres", db::Backend::Postgres}}};

@@ -17,7 +17,6 @@
 #include "platform/suite/suiteschema.h"
 #include "platform/voucher/voucherservice.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
