@@ -5,8 +5,9 @@
 // screen's cells formatted, on SQLite (WAL) and, when WJ_TEST_PG names a
 // server, PostgreSQL; beside it the Part's own pattern in the same run: every
 // subject found by scanning the subject rows from the first, and one count
-// query per added row.
-#include "bench/benchsize.h"
+// query per added row. The run and the month's gate bare and analysed, the
+// Part's pattern analysed.
+#include "bench/monthbenchmain.h"
 #include "allocation/allocationgrid.h"
 #include "allocation/allocationrun.h"
 #include "allocation/allocationstore.h"
@@ -18,7 +19,6 @@
 #include "bench/allocationyear.h"
 #include "testsupport/benchmonth.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,7 +46,7 @@ qint64 firstScreen(const AllocationGridModel& model)
     return characters;
 }
 
-void allocationRun(benchmark::State& state, wj::db::Backend backend)
+void allocationRun(benchmark::State& state, Form form, wj::db::Backend backend)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -56,6 +56,8 @@ void allocationRun(benchmark::State& state, wj::db::Backend backend)
     }
     AllocationStore store(m.db);
     for (auto _ : state) {
+        if (!runInForm(state, form, {&m.db}))
+            return;
         AllocationGridModel model;
         AllocationRun run(store, context());
         if (run.run(request(), model) != AllocationRun::Outcome::Done) {
@@ -71,7 +73,7 @@ void allocationRun(benchmark::State& state, wj::db::Backend backend)
 // the subject rows scanned from the first for each row and item, and a count of
 // the department's live allocation rows after each row added; every cell
 // formatted into the row's text as it is added.
-void naiveRun(benchmark::State& state, wj::db::Backend backend)
+void naiveRun(benchmark::State& state, Form form, wj::db::Backend backend)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -85,6 +87,8 @@ void naiveRun(benchmark::State& state, wj::db::Backend backend)
     const Decimal ratio = Decimal::fromInt(14);
     const Decimal hundred = Decimal::fromInt(100);
     for (auto _ : state) {
+        if (!runInForm(state, form, {&db}))
+            return;
         const wj::Result<wj::db::Rows> rows = db.rows(
             u"SELECT DISTINCT Department.cDepName, WA_grade.cPsnGrd, WA_WjData.* FROM WA_WjSUMCOMCFG "
             "JOIN WA_WjData ON WA_WjSUMCOMCFG.iPsnGrd_id = WA_WjData.iPsnGrd_id AND WA_WjSUMCOMCFG.cDepCode = "
@@ -150,7 +154,7 @@ void naiveRun(benchmark::State& state, wj::db::Backend backend)
 // The month's gate as 工资分摊 asks it at its opening and again in 制单's
 // transaction: the marks, and the record of the settings compared with the
 // one the calculation kept.
-void monthGate(benchmark::State& state, wj::db::Backend backend)
+void monthGate(benchmark::State& state, Form form, wj::db::Backend backend)
 {
     wj::test::BenchMonth& m = year(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -158,6 +162,8 @@ void monthGate(benchmark::State& state, wj::db::Backend backend)
         return;
     }
     for (auto _ : state) {
+        if (!runInForm(state, form, {&m.db}))
+            return;
         const wj::Result<wj::payroll::MonthVerdict> verdict = wj::payroll::monthVerdict(m.db, {u"001"_s, 3, 2024});
         if (!verdict.ok()) {
             state.SkipWithError(verdict.error().text().toStdString().c_str());
@@ -170,28 +176,20 @@ void monthGate(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : kBackends) {
+        const std::string name = backendName;
+        inBothForms(name + "/monthGate", largeSize, 5, monthGate, backend);
+        inBothForms(name + "/allocationRun", monthSizes, 3, allocationRun, backend);
+        // The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
+        inForm(name + "/allocationRun/naive", Form::Analysed, smallSize, 1, naiveRun, backend);
+    }
+}
 
-BENCHMARK_CAPTURE(monthGate, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(monthGate, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(allocationRun, sqlite, wj::db::Backend::Sqlite)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(allocationRun, postgres, wj::db::Backend::Postgres)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-// The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
-BENCHMARK_CAPTURE(naiveRun, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveRun, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

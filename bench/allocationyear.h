@@ -3,7 +3,9 @@
 // The allocation benchmarks' year: 100,000 (or 10,000) persons over twelve
 // months, 60 items, 300 departments and three person categories; type 1
 // (福利费, 14 %) over 10 items composed for every department and person
-// category, every department remembered, a tenth of them made already.
+// category, every department remembered, a tenth of them made already; March
+// calculated and summed. Its statistics are what the product's own steps
+// gathered: each case puts them in its form before it runs.
 #include "allocation/allocationrun.h"
 #include "allocation/schema.h"
 #include "platform/db/suitedatabase.h"
@@ -62,7 +64,7 @@ inline QString compose(db::SuiteDatabase& db, const test::PayrollMonthBuilder& b
         .text();
 }
 
-// more: what a benchmark adds to the year before its statistics are taken.
+// more: what a benchmark adds to the year before its month is calculated and summed.
 inline test::BenchMonth& year(db::Backend backend, int persons,
                               const std::function<QString(db::SuiteDatabase&)>& more = {})
 {
@@ -83,10 +85,7 @@ inline test::BenchMonth& year(db::Backend backend, int persons,
         if (more)
             if (const QString added = more(db); !added.isEmpty())
                 return added;
-        if (const QString vouched = vouchMonth(db, u"001"_s, kBuiltMonth); !vouched.isEmpty())
-            return vouched;
-        // Statistics, as a database that lived with its rows would have.
-        return db.execute(u"ANALYZE"_s) ? QString() : db.lastError();
+        return vouchMonth(db, u"001"_s, kBuiltMonth, 2024);
     });
 }
 

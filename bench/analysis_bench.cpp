@@ -10,6 +10,7 @@
 // department and person category. The growth analysis against last year's
 // database of the same size (its connection opened in each run, as the growth
 // window does), the old way with two reads per month on each year's connection.
+// The module's tables bare and analysed (both years'), the old ways analysed.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/analysis/analysistable.h"
@@ -18,12 +19,9 @@
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
@@ -210,7 +208,7 @@ qint64 naiveRun(db::SuiteDatabase& db, const AnalysisSelection& sel, int kind)
     }
 }
 
-void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive)
+void analysis(benchmark::State& state, bench::Form form, db::Backend backend, int kind, bool naive)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -222,6 +220,8 @@ void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive
     const AnalysisSelection sel = selection(db);
     qint64 rows = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db}))
+            return;
         if (naive) {
             rows = naiveRun(db, sel, kind);
         } else {
@@ -239,22 +239,14 @@ void analysis(benchmark::State& state, db::Backend backend, int kind, bool naive
 
 // The growth analysis: this year against last year's account database of the
 // same size, reached on a connection of its own as the growth window opens it.
-wj::test::ScratchDatabase* priorYear(db::Backend backend, int persons)
+wj::test::BenchMonth& priorYear(db::Backend backend, int persons)
 {
-    static std::map<std::pair<int, int>, std::unique_ptr<wj::test::ScratchDatabase>> made;
-    auto& slot = made[{int(backend), persons}];
-    if (!slot) {
-        slot = std::make_unique<wj::test::ScratchDatabase>(backend);
-        db::SuiteDatabase db;
-        if (!slot->unavailable().isEmpty() || !slot->open(db))
-            return nullptr;
+    return wj::test::benchDatabase(backend, u"2023"_s, persons, [persons](db::SuiteDatabase& db) {
         wj::test::PayrollMonthBuilder b(db);
         b.category(u"001"_s);
         fillYear(b, persons, 2023);
-        if (!b.ok())
-            return nullptr;
-    }
-    return slot.get();
+        return b.error();
+    });
 }
 
 // The growth table the old way: on each year's connection, a persons read and
@@ -274,7 +266,7 @@ qint64 naiveGrowth(db::SuiteDatabase& db, db::SuiteDatabase& prior, const Analys
     return cells;
 }
 
-void growth(benchmark::State& state, db::Backend backend, bool naive)
+void growth(benchmark::State& state, bench::Form form, db::Backend backend, bool naive)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -282,19 +274,21 @@ void growth(benchmark::State& state, db::Backend backend, bool naive)
         state.SkipWithError(m.error.toStdString().c_str());
         return;
     }
-    wj::test::ScratchDatabase* prior = priorYear(backend, persons);
-    if (!prior) {
-        state.SkipWithError("last year's database could not be made");
+    wj::test::BenchMonth& prior = priorYear(backend, persons);
+    if (!prior.error.isEmpty()) {
+        state.SkipWithError(("last year's database: " + prior.error.toStdString()).c_str());
         return;
     }
     const AnalysisSelection sel = selection(m.db);
-    const AccountParameter parameter10 = [prior](QString& text) {
-        text = prior->connection();
+    const AccountParameter parameter10 = [&prior](QString& text) {
+        text = prior.scratch->connection();
         return true;
     };
     qint64 rows = 0;
     qint64 openNs = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&m.db, &prior.db}))
+            return;
         QElapsedTimer opening;
         opening.start();
         OtherYearDatabase lastYear(parameter10);
@@ -321,34 +315,21 @@ void growth(benchmark::State& state, db::Backend backend, bool naive)
     state.counters["open_ms"] = double(openNs) / 1e6;
 }
 
-void registerGrowth()
-{
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
-    for (const auto& [backendName, backend] : backends)
-        for (const bool naive : {false, true}) {
-            const std::string name = std::string(backendName) + "/growth" + (naive ? "/naive" : "/module");
-            bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), growth, backend, naive));
-        }
-}
-
 void registerAll()
 {
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
-    for (const auto& [backendName, backend] : backends)
-        for (const int kind : {0, 1, 2, 4, 5, 6, 7, 8})
-            for (const bool naive : {false, true}) {
-                const std::string name = std::string(backendName) + "/kind" + std::to_string(kind)
-                                         + (naive ? "/naive" : "/module");
-                auto* b = benchmark::RegisterBenchmark(name.c_str(), analysis, backend, kind, naive);
-                // A read per person on the server: well over ten minutes at 100,000.
-                if (kind == 5 && naive && backend == db::Backend::Postgres)
-                    b->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-                else
-                    bench::atMonthSizes(b);
-            }
-    registerGrowth();
+    for (const auto& [backendName, backend] : bench::kBackends) {
+        const std::string name = backendName;
+        for (const int kind : {0, 1, 2, 4, 5, 6, 7, 8}) {
+            const std::string kindName = name + "/kind" + std::to_string(kind);
+            bench::inBothForms(kindName + "/module", bench::monthSizes, 1, analysis, backend, kind, false);
+            // A read per person on the server: well over ten minutes at 100,000.
+            const bool slow = kind == 5 && backend == db::Backend::Postgres;
+            bench::inForm(kindName + "/naive", bench::Form::Analysed, slow ? bench::smallSize : bench::monthSizes, 1,
+                          analysis, backend, kind, true);
+        }
+        bench::inBothForms(name + "/growth/module", bench::monthSizes, 1, growth, backend, false);
+        bench::inForm(name + "/growth/naive", bench::Form::Analysed, bench::monthSizes, 1, growth, backend, true);
+    }
 }
 
 } // namespace

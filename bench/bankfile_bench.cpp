@@ -1,8 +1,8 @@
 // The bank file of a month: from reading the layout to the committed file, for
-// 100,000 and 10,000 persons, six columns under a TXT method with fills and
+// 10,000 and 100,000 persons, six columns under a TXT method with fills and
 // grouping plus a marker line; DAT and dBase beside it. SQLite and, when
-// WJ_TEST_PG names a server, PostgreSQL.
-#include "bench/benchsize.h"
+// WJ_TEST_PG names a server, PostgreSQL; bare and analysed.
+#include "bench/monthbenchmain.h"
 #include "bench/vouchedmonth.h"
 #include "payout/bankfile.h"
 #include "payout/banklist.h"
@@ -10,30 +10,15 @@
 #include "payout/schema.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/schema.h"
-#include "testsupport/dbfixture.h"
-#include "testsupport/payrollmonthbuilder.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <map>
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj::payout;
 
 namespace {
-
-struct Month
-{
-    std::unique_ptr<wj::test::ScratchDatabase> scratch;
-    wj::db::SuiteDatabase db;
-    QString error;
-};
-
-std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Month>> months;
 
 BankColumn column(const QString& name, int type, int length, int dot, const QString& content,
                   const QString& table = {}, const QString& record = {})
@@ -50,34 +35,17 @@ BankColumn column(const QString& name, int type, int length, int dot, const QStr
     return c;
 }
 
-Month& month(wj::db::Backend backend, int persons)
+// The account's bank, every person's account and the layout of a file of six
+// columns and a marker line; the month calculated and summed. The failure's
+// text, empty on success.
+QString layout(wj::db::SuiteDatabase& db)
 {
-    auto& m = months[{backend, persons}];
-    if (m)
-        return *m;
-    m = std::make_unique<Month>();
-    m->scratch = std::make_unique<wj::test::ScratchDatabase>(backend);
-    if (!m->scratch->unavailable().isEmpty() || !m->scratch->open(m->db)) {
-        m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
-        return *m;
-    }
-    wj::test::PayrollMonthBuilder b(m->db);
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    b.department(u"01"_s, u"总部"_s).department(u"02"_s, u"门市"_s).personCategory(1, u"工人"_s);
-    b.persons(persons);
-    if (!b.ok()) {
-        m->error = b.error();
-        return *m;
-    }
-    if (!wj::setup::ensureTables(m->db, wj::setup::settingsTables()).ok() ||
-        !wj::setup::ensureTables(m->db, bankFormatTables()).ok()) {
-        m->error = m->db.lastError();
-        return *m;
-    }
-    m->db.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (1, '工商银行', 1, 19)"_s);
-    m->db.execute(u"UPDATE WA_psn SET i_id = 1, cAccount = '62220200' || cPsn_Num"_s);
-    m->db.execute(u"UPDATE WA_WjData SET F_3 = 1234.56 + iPsnGrd_id * 98.71"_s);
-    BankStore store(m->db);
+    if (!wj::setup::ensureTables(db, wj::setup::settingsTables()).ok()
+        || !wj::setup::ensureTables(db, bankFormatTables()).ok()
+        || !db.execute(u"INSERT INTO WA_BankName (i_id, cBank_Name, bAccLen, iNum_Len) VALUES (1, '工商银行', 1, 19)"_s)
+        || !db.execute(u"UPDATE WA_psn SET i_id = 1, cAccount = '62220200' || cPsn_Num"_s))
+        return db.lastError();
+    BankStore store(db);
     const QList<BankColumn> columns{
         column(u"序号"_s, 1, 6, 0, u"序号"_s),
         column(u"单位编号"_s, 1, 10, 0, u"1234934325"_s),
@@ -100,17 +68,26 @@ Month& month(wj::db::Backend backend, int persons)
     sum.record = u"F_3"_s;
     sum.width = 16;
     if (const wj::Status s = store.saveLayout(u"001"_s, BankName{1, u"工商银行"_s, 19}, columns, {count, sum});
-        !s.ok()) {
-        m->error = s.error().text();
-        return *m;
-    }
-    m->error = wj::bench::vouchMonth(m->db, u"001"_s, 3);
-    return *m;
+        !s.ok())
+        return s.error().text();
+    // The net pay the file carries, as the month's calculation leaves it.
+    return wj::bench::vouchMonth(db, u"001"_s, 3, 2024);
 }
 
-void bankFile(benchmark::State& state, wj::db::Backend backend, int persons, int fileType)
+wj::test::BenchMonth& month(wj::db::Backend backend, int persons)
 {
-    Month& m = month(backend, wj::bench::sized(persons));
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
+        b.department(u"01"_s, u"总部"_s).department(u"02"_s, u"门市"_s).personCategory(1, u"工人"_s);
+        b.numbers(3).persons(persons);
+        if (!b.ok())
+            return {};
+        return layout(b.database());
+    });
+}
+
+void bankFile(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, int fileType)
+{
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -133,6 +110,8 @@ void bankFile(benchmark::State& state, wj::db::Backend backend, int persons, int
     QTemporaryDir dir;
     const QString path = dir.filePath(fileType == BankMethod::Dbf ? u"PAY.DBF"_s : u"PAY.TXT"_s);
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         BankList list(store, BankListContext{u"001"_s, u"类别001"_s, 2024, 3});
         if (list.build() != BankList::Outcome::Built) {
             state.SkipWithError(list.notice().text.toStdString().c_str());
@@ -147,29 +126,18 @@ void bankFile(benchmark::State& state, wj::db::Backend backend, int persons, int
     }
 }
 
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends)
+        for (const auto& [method, fileType] :
+             {std::pair{"txt", BankMethod::Txt}, std::pair{"dat", BankMethod::Dat}, std::pair{"dbf", BankMethod::Dbf}})
+            wj::bench::inBothForms(std::string(backendName) + "/" + method, wj::bench::monthSizes, 3, bankFile, backend,
+                                   int(fileType));
+}
+
 } // namespace
-
-using wj::db::Backend;
-
-BENCHMARK_CAPTURE(bankFile, sqlite_txt_100k, Backend::Sqlite, 100000, BankMethod::Txt)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, sqlite_dat_100k, Backend::Sqlite, 100000, BankMethod::Dat)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, sqlite_dbf_100k, Backend::Sqlite, 100000, BankMethod::Dbf)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, sqlite_txt_10k, Backend::Sqlite, 10000, BankMethod::Txt)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, postgres_txt_100k, Backend::Postgres, 100000, BankMethod::Txt)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, postgres_dat_100k, Backend::Postgres, 100000, BankMethod::Dat)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, postgres_dbf_100k, Backend::Postgres, 100000, BankMethod::Dbf)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bankFile, postgres_txt_10k, Backend::Postgres, 10000, BankMethod::Txt)
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    months.clear();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

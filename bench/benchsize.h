@@ -36,6 +36,16 @@ inline void monthSizes(benchmark::internal::Benchmark* b)
         b->Arg(10000)->Arg(100000);
 }
 
+// monthSizes, or the one size WJ_BENCH_PERSONS names: a smaller category
+// for a run under a profiler.
+inline void personSizes(benchmark::internal::Benchmark* b)
+{
+    if (qEnvironmentVariableIsSet("WJ_BENCH_PERSONS"))
+        b->Arg(qEnvironmentVariableIntValue("WJ_BENCH_PERSONS"));
+    else
+        monthSizes(b);
+}
+
 // The smaller size alone (a baseline that would run for many minutes at
 // 100,000), or the smoke's: ->Apply(wj::bench::smallSize).
 inline void smallSize(benchmark::internal::Benchmark* b)

@@ -3,8 +3,8 @@
 // items reading the ones before), every person taxed and small change in yuan,
 // on SQLite and (when WJ_TEST_PG names a server) PostgreSQL. Then one
 // person's calculation in the 100,000-row month, the cost of the dynamic
-// calculation.
-#include "bench/benchsize.h"
+// calculation. Each bare and analysed.
+#include "bench/monthbenchmain.h"
 #include "bench/calcformulas.h"
 #include "payroll/calcengine.h"
 #include "payroll/calcrecord.h"
@@ -18,8 +18,6 @@
 #include "tax/schema.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -103,7 +101,7 @@ wj::payroll::CalcEngine engine(Month& m)
     return wj::payroll::CalcEngine(m.db, s);
 }
 
-void engineMonth(benchmark::State& state, wj::db::Backend backend)
+void engineMonth(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -111,6 +109,8 @@ void engineMonth(benchmark::State& state, wj::db::Backend backend)
         return;
     }
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         const wj::payroll::CalcResult r = engine(m).CalculateByFormulas();
         if (!r) {
             state.SkipWithError(r.message ? r.message->text.toStdString().c_str() : "failed");
@@ -119,9 +119,9 @@ void engineMonth(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-void onePerson(benchmark::State& state, wj::db::Backend backend)
+void onePerson(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    const int persons = wj::bench::sized(100000);
+    const int persons = int(state.range(0));
     Month& m = month(backend, persons);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
@@ -129,6 +129,8 @@ void onePerson(benchmark::State& state, wj::db::Backend backend)
     }
     int n = 0;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         const QString person = QString::number(1 + (n++ * 7919) % persons).rightJustified(6, u'0');
         if (!engine(m).CalculateByFormulas(person)) {
             state.SkipWithError("one person failed");
@@ -139,7 +141,7 @@ void onePerson(benchmark::State& state, wj::db::Backend backend)
 
 // What the record of the month's calculation costs it: the digest of the
 // settings it calculates with, which the run keeps with its calculated mark.
-void calcRecord(benchmark::State& state, wj::db::Backend backend)
+void calcRecord(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -147,6 +149,8 @@ void calcRecord(benchmark::State& state, wj::db::Backend backend)
         return;
     }
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         const wj::Result<QString> record = wj::payroll::calculationRecord(m.db, u"001"_s, kMonth);
         if (!record.ok()) {
             state.SkipWithError(record.error().text().toStdString().c_str());
@@ -155,21 +159,20 @@ void calcRecord(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    using namespace wj::bench;
+    for (const auto& [backendName, backend] : kBackends) {
+        const std::string name = backendName;
+        inBothForms(name + "/calcRecord", largeSize, 5, calcRecord, backend);
+        inBothForms(name + "/engineMonth", monthSizes, 1, engineMonth, backend);
+        inBothForms(name + "/onePerson", largeSize, 10, onePerson, backend);
+    }
+}
 
-BENCHMARK_CAPTURE(calcRecord, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(calcRecord, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::largeSize)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(engineMonth, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(engineMonth, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(onePerson, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(onePerson, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    months.clear();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll, [] { months.clear(); });
 }

@@ -1,15 +1,14 @@
-// The cash distribution list of a month of 100,000 persons in 500 departments
-// on three levels (rule 222): the computation with the three lists at the
-// deepest level, and beside it a level change and the department tree, on
-// SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
-#include "bench/benchsize.h"
+// The cash distribution list of a month of 10,000 and 100,000 persons in 500
+// departments on three levels (rule 222): the computation with the three
+// lists at the deepest level, bare and analysed, and beside it a level change
+// and the department tree of the computed list, on SQLite and, when
+// WJ_TEST_PG names a server, on PostgreSQL.
+#include "bench/monthbenchmain.h"
 #include "payout/cashlist.h"
 #include "payout/schema.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/seeding.h"
 #include "testsupport/benchmonth.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -18,16 +17,14 @@ using namespace wj::payout;
 
 namespace {
 
-const int kPersons = wj::bench::sized(100000);
-
 QString two(int n)
 {
     return QString::number(n).rightJustified(2, u'0');
 }
 
-wj::test::BenchMonth& month(wj::db::Backend backend)
+wj::test::BenchMonth& month(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
         // 5 + 45 + 450 departments.
         QList<std::pair<QString, int>> levels;
         for (int a = 1; a <= 5; ++a) {
@@ -41,7 +38,7 @@ wj::test::BenchMonth& month(wj::db::Backend backend)
         for (const auto& [code, level] : levels)
             b.department(code, u"部门"_s + code);
         b.personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-        b.persons(kPersons);
+        b.persons(persons);
         wj::db::SuiteDatabase& db = b.database();
         for (const auto& [code, level] : levels)
             if (level > 1)
@@ -65,16 +62,10 @@ CashContext context()
     return c;
 }
 
-enum class Part
+// The computation and its three lists at the deepest level.
+void cashList(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    ComputeAndLists,
-    LevelOne,
-    Tree
-};
-
-void cashList(benchmark::State& state, wj::db::Backend backend, Part part)
-{
-    wj::test::BenchMonth& m = month(backend);
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -82,55 +73,66 @@ void cashList(benchmark::State& state, wj::db::Backend backend, Part part)
     CashStore store(m.db);
     CashState cash;
     CashList list(store, cash, context());
-    const auto compute = [&] {
-        list.LoadStr_Grid();
-        return list.Wj_Calculte({}) == CashList::Outcome::Found;
-    };
-    if (part != Part::ComputeAndLists && !compute()) {
-        state.SkipWithError(list.lastError().toStdString().c_str());
-        return;
-    }
     for (auto _ : state) {
-        qsizetype rows = 0;
-        switch (part) {
-        case Part::ComputeAndLists:
-            if (!compute()) {
-                state.SkipWithError(list.lastError().toStdString().c_str());
-                return;
-            }
-            rows = list.sheet().rows.size() + list.personList().rows.size() +
-                   list.departmentList(list.iDeptMaxLevel()).rows.size();
-            break;
-        case Part::LevelOne:
-            rows = list.departmentList(1).rows.size();
-            break;
-        case Part::Tree:
-            rows = list.departmentTree().rows.size();
-            break;
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
+        list.LoadStr_Grid();
+        if (list.Wj_Calculte({}) != CashList::Outcome::Found) {
+            state.SkipWithError(list.lastError().toStdString().c_str());
+            return;
         }
+        const qsizetype rows = list.sheet().rows.size() + list.personList().rows.size()
+                               + list.departmentList(list.iDeptMaxLevel()).rows.size();
         benchmark::DoNotOptimize(rows);
         state.counters["rows"] = static_cast<double>(rows);
     }
 }
 
-} // namespace
+// A view of the computed list, made from what the computation holds.
+enum class View
+{
+    LevelOne,
+    Tree
+};
 
-BENCHMARK_CAPTURE(cashList, sqlite_compute_and_lists, wj::db::Backend::Sqlite, Part::ComputeAndLists)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cashList, sqlite_level_1, wj::db::Backend::Sqlite, Part::LevelOne)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cashList, sqlite_tree, wj::db::Backend::Sqlite, Part::Tree)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cashList, postgres_compute_and_lists, wj::db::Backend::Postgres, Part::ComputeAndLists)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cashList, postgres_level_1, wj::db::Backend::Postgres, Part::LevelOne)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(cashList, postgres_tree, wj::db::Backend::Postgres, Part::Tree)->Unit(benchmark::kMillisecond);
+void cashListView(benchmark::State& state, wj::db::Backend backend, View view)
+{
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
+    if (!m.error.isEmpty()) {
+        state.SkipWithError(m.error.toStdString().c_str());
+        return;
+    }
+    CashStore store(m.db);
+    CashState cash;
+    CashList list(store, cash, context());
+    list.LoadStr_Grid();
+    if (list.Wj_Calculte({}) != CashList::Outcome::Found) {
+        state.SkipWithError(list.lastError().toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const qsizetype rows =
+            view == View::LevelOne ? list.departmentList(1).rows.size() : list.departmentTree().rows.size();
+        benchmark::DoNotOptimize(rows);
+        state.counters["rows"] = static_cast<double>(rows);
+    }
+}
+
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        wj::bench::inBothForms(name + "/compute_and_lists", wj::bench::monthSizes, 3, cashList, backend);
+        for (const auto& [viewName, view] : {std::pair{"/level_1", View::LevelOne}, std::pair{"/tree", View::Tree}})
+            benchmark::RegisterBenchmark((name + viewName).c_str(), cashListView, backend, view)
+                ->Apply(wj::bench::monthSizes)
+                ->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

@@ -5,7 +5,8 @@
 // own database, and the change summary of March; beside them, at 10,000, a
 // naive build in the old pattern: each person searched from the first row of
 // both months, one autocommitted insert per row, the display read back and
-// filled cell by cell.
+// filled cell by cell. The module's tables bare and analysed (both years'),
+// the naive build analysed.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "reports/manager/worktable.h"
@@ -13,11 +14,7 @@
 #include "bench/monthbenchmain.h"
 #include "testsupport/benchmonth.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
-
-#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace wj;
@@ -47,24 +44,14 @@ wj::test::BenchMonth& year(db::Backend backend, int persons)
 }
 
 // The prior year's database of a size: November and a raised December of 2023.
-wj::test::ScratchDatabase* priorYear(db::Backend backend, int persons)
+wj::test::BenchMonth& priorYear(db::Backend backend, int persons)
 {
-    static std::map<std::pair<int, int>, std::unique_ptr<wj::test::ScratchDatabase>> made;
-    auto& slot = made[{int(backend), persons}];
-    if (!slot) {
-        slot = std::make_unique<wj::test::ScratchDatabase>(backend);
-        if (!slot->unavailable().isEmpty())
-            return nullptr;
-        db::SuiteDatabase db;
-        if (!slot->open(db))
-            return nullptr;
+    return wj::test::benchDatabase(backend, u"2023"_s, persons, [persons](db::SuiteDatabase& db) {
         wj::test::PayrollMonthBuilder b(db);
         b.category(u"001"_s);
         fillYear(b, persons, 2023, 11);
-        if (!b.ok())
-            return nullptr;
-    }
-    return slot.get();
+        return b.error();
+    });
 }
 
 enum class Case
@@ -154,7 +141,7 @@ qsizetype naiveDetail(db::SuiteDatabase& db, const QList<ChangeItem>& items)
     return grid.size();
 }
 
-void changetable(benchmark::State& state, db::Backend backend, Case what, bool naive)
+void changetable(benchmark::State& state, bench::Form form, db::Backend backend, Case what, bool naive)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -163,15 +150,17 @@ void changetable(benchmark::State& state, db::Backend backend, Case what, bool n
         return;
     }
     db::SuiteDatabase& db = m.db;
-    wj::test::ScratchDatabase* prior = what == Case::January ? priorYear(backend, persons) : nullptr;
-    if (what == Case::January && !prior) {
-        state.SkipWithError("the prior year's database could not be made");
+    wj::test::BenchMonth* prior = what == Case::January ? &priorYear(backend, persons) : nullptr;
+    if (prior && !prior->error.isEmpty()) {
+        state.SkipWithError(("the prior year's database: " + prior->error.toStdString()).c_str());
         return;
     }
     const QList<ChangeItem> items = itemsOf(db);
     DropTable(db, kTable);
     qsizetype rows = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db, prior ? &prior->db : nullptr}))
+            return;
         if (naive) {
             rows = naiveDetail(db, items);
         } else {
@@ -184,7 +173,7 @@ void changetable(benchmark::State& state, db::Backend backend, Case what, bool n
             env.parameter10 = [prior](QString& text) {
                 if (!prior)
                     return false;
-                text = prior->connection();
+                text = prior->scratch->connection();
                 return true;
             };
             ChangeTableBuilder builder(env, items);
@@ -204,20 +193,15 @@ void changetable(benchmark::State& state, db::Backend backend, Case what, bool n
 
 void registerAll()
 {
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
     const std::pair<const char*, Case> cases[] = {
         {"detail_march", Case::Detail}, {"detail_january", Case::January}, {"summary_march", Case::Summary}};
-    for (const auto& [backendName, backend] : backends) {
+    for (const auto& [backendName, backend] : bench::kBackends) {
+        const std::string name = backendName;
         for (const auto& [caseName, what] : cases)
-            bench::atMonthSizes(benchmark::RegisterBenchmark(
-                (std::string(backendName) + "/" + caseName + "/module").c_str(), changetable, backend, what, false));
-        benchmark::RegisterBenchmark((std::string(backendName) + "/detail_march/naive").c_str(), changetable, backend,
-                                     Case::Detail, true)
-            ->Apply(wj::bench::smallSize)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
+            bench::inBothForms(name + "/" + caseName + "/module", bench::monthSizes, 1, changetable, backend, what,
+                               false);
+        bench::inForm(name + "/detail_march/naive", bench::Form::Analysed, bench::smallSize, 1, changetable, backend,
+                      Case::Detail, true);
     }
 }
 

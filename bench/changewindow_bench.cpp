@@ -1,9 +1,9 @@
 // The payroll-change window on large months, on SQLite and, when WJ_TEST_PG
 // names a server, on PostgreSQL.
 //
-// firstScreen: 100,000 persons with 60 items, from the command (reading the
-// window's data, the ordered row keys and the first page) to the formatted
-// cells of the first screen.
+// firstScreen: 10,000 and 100,000 persons with 60 items, bare and analysed,
+// from the command (reading the window's data, the ordered row keys and the
+// first page) to the formatted cells of the first screen.
 //
 // calculate: 30,000 persons, the window shown offscreen: 计算 from its
 // toolbar button to the grid reloaded and every row checked for negative pay,
@@ -12,7 +12,7 @@
 // dearer. pageEditConfirm: the same month, 页编辑 opened on row 20, one value
 // changed and 确认, then 取消; measured from the page's close to the grid
 // read again and the month calculated, which must cost what 计算 costs.
-#include "bench/benchsize.h"
+#include "bench/monthbenchmain.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/monthrows.h"
 #include "payroll/payrollgridmodel.h"
@@ -42,22 +42,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const int kPersons = wj::bench::sized(100000);
 constexpr int kItems = 60;
 constexpr int kScreenRows = 40;
 
-wj::test::BenchMonth& month(wj::db::Backend backend)
+wj::test::BenchMonth& month(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
         wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-        b.numbers(kItems).persons(kPersons);
+        b.numbers(kItems).persons(persons);
         return {};
     });
 }
 
-void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString& order)
+void firstScreen(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, const QString& order)
 {
-    wj::test::BenchMonth& m = month(backend);
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -74,6 +73,8 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString
     c.lastMonth = 2;
     c.lastYear = 2024;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         wj::payroll::ChangeWindowData data(m.db, c);
         wj::Status s = data.OpenWindowData();
         if (s.ok())
@@ -98,7 +99,8 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend, const QString
 
 // --- the window -------------------------------------------------------------
 
-const int kCalcPersons = wj::bench::sized(30000);
+// A month of its own, with its formulas: the smoke's first screen has its size.
+const int kCalcPersons = wj::bench::smokeRun() ? wj::bench::kSmokeSize + 1 : 30000;
 constexpr int kCalcItems = 10;
 constexpr int kClickedRow = 20;
 
@@ -277,42 +279,30 @@ void pageEditConfirm(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = std::string(backendName) + "/firstScreen";
+        wj::bench::inBothForms(name + "/by_number", wj::bench::monthSizes, 5, firstScreen, backend, QString());
+        wj::bench::inBothForms(name + "/by_name", wj::bench::monthSizes, 5, firstScreen, backend,
+                               u"ORDER BY 姓名 Desc"_s);
+        const std::string b(backendName);
+        benchmark::RegisterBenchmark((b + "/calculate/as_opened").c_str(), calculate, backend, false)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark((b + "/calculate/after_a_click").c_str(), calculate, backend, true)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark((b + "/pageEditConfirm").c_str(), pageEditConfirm, backend)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseManualTime();
+    }
+}
 
-BENCHMARK_CAPTURE(firstScreen, sqlite_by_number, wj::db::Backend::Sqlite, QString())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, sqlite_by_name, wj::db::Backend::Sqlite, u"ORDER BY 姓名 Desc"_s)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, postgres_by_number, wj::db::Backend::Postgres, QString())
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, postgres_by_name, wj::db::Backend::Postgres, u"ORDER BY 姓名 Desc"_s)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(calculate, sqlite_as_opened, wj::db::Backend::Sqlite, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(calculate, sqlite_after_a_click, wj::db::Backend::Sqlite, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(pageEditConfirm, sqlite, wj::db::Backend::Sqlite)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
-BENCHMARK_CAPTURE(calculate, postgres_as_opened, wj::db::Backend::Postgres, false)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(calculate, postgres_after_a_click, wj::db::Backend::Postgres, true)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK_CAPTURE(pageEditConfirm, postgres, wj::db::Backend::Postgres)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseManualTime();
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks<QApplication>(argc, argv, registerAll);
 }

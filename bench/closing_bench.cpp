@@ -23,7 +23,10 @@
 // next year's WA_Psn and WA_WjData), as the operator waited for it when the
 // steps gathered their statistics themselves; now the calculation that reads
 // the rows gathers them (db::analyseBeforeRead), on SQLite as on PostgreSQL.
-#include "bench/benchsize.h"
+//
+// Every step bare and analysed (the account's statistics put in the form
+// before each run, untimed), the naive baselines analysed.
+#include "bench/monthbenchmain.h"
 #include "bench/vouchedmonth.h"
 #include "allocation/schema.h"
 #include "closing/categorysummary.h"
@@ -31,10 +34,6 @@
 #include "closing/monthreversal.h"
 #include "closing/yearend.h"
 #include "closing/yearendstore.h"
-#include "payroll/calcengine.h"
-#include "payroll/changecontext.h"
-#include "payroll/changewindowstore.h"
-#include "payroll/monthsummary.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/statistics.h"
@@ -42,14 +41,12 @@
 #include "platform/db/transaction.h"
 #include "platform/suite/suiteschema.h"
 #include "setup/schema.h"
-#include "shell/calcstate.h"
 #include "shell/grade.h"
 #include "shell/session.h"
+#include "tax/schema.h"
 #include "testsupport/accountregistries.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -146,7 +143,7 @@ Month& month(wj::db::Backend backend, int persons)
         m->error = m->db.lastError();
     // May, the month closed, as its calculation and summing left it.
     if (m->error.isEmpty())
-        m->error = wj::bench::vouchMonth(m->db, u"001"_s, 5);
+        m->error = wj::bench::vouchMonth(m->db, u"001"_s, 5, 2024);
     return *m;
 }
 
@@ -233,8 +230,9 @@ bool reopenMay(Month& m, bool naive)
 }
 
 // kind 0 the month-end, 1 the reversal; the other one runs untimed in between.
-// analysed: the month-end's new month analysed after it, timed with it.
-void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool naive, bool analysed = false)
+// analysedAfter: the month-end's new month analysed after it, timed with it.
+void closing(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, int kind, bool naive,
+             bool analysedAfter)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -247,9 +245,11 @@ void closing(benchmark::State& state, wj::db::Backend backend, int kind, bool na
             state.SkipWithError("month-end failed");
             return;
         }
+        if (!wj::bench::prepareForm(state, form, {&m.db}))
+            return;
         state.ResumeTiming();
         const bool done = kind == 0 ? closeMay(m, naive) : reopenMay(m, naive);
-        if (done && analysed)
+        if (done && analysedAfter)
             wj::db::analyseAfterWrite(m.db, {u"WA_WjData"_s}, state.range(0));
         state.PauseTiming();
         if (!done) {
@@ -276,38 +276,6 @@ struct Year
     QString error;
     QList<int> cleared;
 };
-
-// December calculated and summed by the module's own steps, as the year-end
-// asks of every category it closes; the failure's text, empty on success.
-QString settleDecember(wj::db::SuiteDatabase& db)
-{
-    // The month's marks row, as a category's set-up makes it.
-    if (const wj::Status seeded = wj::shell::seedCalcState(db, u"001"_s); !seeded.ok())
-        return seeded.error().text();
-    // The totals' formulas: without any, the calculation would make them of
-    // every item, longer than a formula may be.
-    int order = 0;
-    for (const auto& [id, text] : {std::pair{1, u"项目1+项目2"_s}, std::pair{2, u"项目3"_s},
-                                   std::pair{3, u"应发合计-扣款合计"_s}})
-        if (!db.execute(u"INSERT INTO WA_Formula (cWjGradeNum, iWjItem_id, cWjItemFormula, iFormulaNum) "
-                        "VALUES ('001', ?, ?, ?)"_s,
-                        {id, text, order++}))
-            return db.lastError();
-    wj::payroll::CalcEngine::Settings settings;
-    settings.category = u"001"_s;
-    settings.month = 12;
-    if (const wj::payroll::CalcResult r = wj::payroll::CalcEngine(db, settings).CalculateByFormulas(); !r)
-        return r.message ? r.message->text : u"December's calculation failed"_s;
-    const wj::shell::LoginContext login = at(db, 12);
-    const wj::payroll::ChangeWindowContext context = wj::payroll::ChangeWindowContext::of(login.gGrade, login);
-    const wj::Result<QList<wj::payroll::ChangeItem>> items = wj::payroll::ChangeWindowStore(db, context).items();
-    if (!items.ok())
-        return items.error().text();
-    wj::payroll::MonthSummary summary(db, context, nullptr);
-    if (summary.DoSum(items.value()) != wj::payroll::MonthSummary::Outcome::Summed)
-        return u"December's summary: "_s + summary.error();
-    return {};
-}
 
 std::map<std::pair<wj::db::Backend, int>, std::unique_ptr<Year>> years;
 
@@ -342,7 +310,8 @@ Year& year(wj::db::Backend backend, int persons)
     if (!y->db.execute(u"UPDATE WA_WjData SET bDCBZ = 1 WHERE iMonth = 12 AND cPsn_Num LIKE '%00'"_s))
         y->error = y->db.lastError();
     else
-        y->error = settleDecember(y->db);
+        // December calculated and summed, as the year-end asks of every category it closes.
+        y->error = wj::bench::vouchMonth(y->db, u"001"_s, 12, 2024);
     return *y;
 }
 
@@ -426,8 +395,8 @@ wj::Status carryNaively(Year& y, wj::db::SuiteDatabase& next)
     return {};
 }
 
-// analysed: next year's tables analysed after the carry, timed with it.
-void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive, bool analysed = false)
+// analysedAfter: next year's tables analysed after the carry, timed with it.
+void yearEnd(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, bool naive, bool analysedAfter)
 {
     Year& y = year(backend, int(state.range(0)));
     if (!y.error.isEmpty()) {
@@ -442,10 +411,12 @@ void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive, bool 
         y.next = std::make_unique<wj::test::ScratchDatabase>(backend);
         const QString nextConnection = y.next->connection();
         nextYear = std::make_unique<wj::db::SuiteDatabase>();
-        if (analysed && !y.next->open(*nextYear)) {
+        if (analysedAfter && !y.next->open(*nextYear)) {
             state.SkipWithError(nextYear->lastError().toStdString().c_str());
             return;
         }
+        if (!wj::bench::prepareForm(state, form, {&y.db}))
+            return;
         state.ResumeTiming();
         QString failure;
         if (naive) {
@@ -465,7 +436,7 @@ void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive, bool 
             const YearEndOutcome out = carry.run(ClearChoice{y.cleared, true});
             if (out.kind != YearEndOutcome::Kind::Carried)
                 failure = out.message.text;
-            else if (analysed)
+            else if (analysedAfter)
                 wj::db::analyseAfterWrite(*nextYear, {u"WA_Psn"_s, u"WA_WjData"_s}, state.range(0));
         }
         if (!failure.isEmpty()) {
@@ -478,7 +449,7 @@ void yearEnd(benchmark::State& state, wj::db::Backend backend, bool naive, bool 
 // A rerun's check after a finished year-end: next year compared with what
 // the carry recorded of every table it wrote, and searched for rows a carry
 // never writes. The carry runs once beforehand, untimed.
-void yearEndCheck(benchmark::State& state, wj::db::Backend backend)
+void yearEndCheck(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
     Year& y = year(backend, int(state.range(0)));
     if (!y.error.isEmpty()) {
@@ -501,6 +472,8 @@ void yearEndCheck(benchmark::State& state, wj::db::Backend backend)
         return;
     }
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&y.db}))
+            return;
         YearEndCarry carry(y.db, login, login, {parameter10, migrate, nullptr});
         if (const std::optional<wj::closing::Message> refused = carry.check()) {
             state.SkipWithError(refused->text.toStdString().c_str());
@@ -510,48 +483,6 @@ void yearEndCheck(benchmark::State& state, wj::db::Backend backend)
 }
 
 } // namespace
-
-using wj::db::Backend;
-#define CLOSING(name, backend, kind, naive, iterations, ...)                                                         \
-    BENCHMARK_CAPTURE(closing, name, backend, kind, naive __VA_OPT__(, ) __VA_ARGS__)                                \
-        ->Apply(wj::bench::monthSizes)                                                                               \
-        ->Unit(benchmark::kMillisecond)                                                                              \
-        ->Iterations(iterations)
-CLOSING(monthEnd_sqlite, Backend::Sqlite, 0, false, 3);
-CLOSING(monthEnd_sqlite_analysed, Backend::Sqlite, 0, false, 3, true);
-CLOSING(monthEnd_sqlite_baseline, Backend::Sqlite, 0, true, 1);
-CLOSING(monthEnd_postgres, Backend::Postgres, 0, false, 3);
-CLOSING(monthEnd_postgres_analysed, Backend::Postgres, 0, false, 3, true);
-CLOSING(monthEnd_postgres_baseline, Backend::Postgres, 0, true, 1);
-CLOSING(reversal_sqlite, Backend::Sqlite, 1, false, 3);
-CLOSING(reversal_sqlite_baseline, Backend::Sqlite, 1, true, 1);
-CLOSING(reversal_postgres, Backend::Postgres, 1, false, 3);
-CLOSING(reversal_postgres_baseline, Backend::Postgres, 1, true, 1);
-
-// The baselines at 10,000 only: at 100,000 each would run about ten minutes.
-#define YEAR_END(name, backend, naive, iterations, ...)                                                              \
-    BENCHMARK_CAPTURE(yearEnd, name, backend, naive __VA_OPT__(, ) __VA_ARGS__)                                      \
-        ->Unit(benchmark::kMillisecond)                                                                              \
-        ->Iterations(iterations)
-YEAR_END(yearEnd_sqlite, Backend::Sqlite, false, 3)->Apply(wj::bench::monthSizes);
-YEAR_END(yearEnd_sqlite_analysed, Backend::Sqlite, false, 3, true)->Apply(wj::bench::monthSizes);
-YEAR_END(yearEnd_sqlite_baseline, Backend::Sqlite, true, 1)->Apply(wj::bench::smallSize);
-YEAR_END(yearEnd_postgres, Backend::Postgres, false, 3)->Apply(wj::bench::monthSizes);
-YEAR_END(yearEnd_postgres_analysed, Backend::Postgres, false, 3, true)->Apply(wj::bench::monthSizes);
-YEAR_END(yearEnd_postgres_baseline, Backend::Postgres, true, 1)->Apply(wj::bench::smallSize);
-BENCHMARK_CAPTURE(yearEndCheck, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(yearEndCheck, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    months.clear();
-    years.clear();
-    return 0;
-}
 
 // The category summary of three categories (001 to 003), each holding the same
 // 100,000 (and 10,000) persons with 60 number items in month 5, into '998':
@@ -608,8 +539,8 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
         m->error = s.error().text();
         return *m;
     }
-    // Categories 002 and 003 as copies of 001, their account rows, persons and month.
-    for (const QString& table : {u"WA_account"_s, u"WA_psn"_s, u"WA_WjData"_s}) {
+    // Categories 002 and 003 as copies of 001: their account rows, items, departments, persons and month.
+    for (const QString& table : {u"WA_account"_s, u"WA_WjItem"_s, u"WA_Dept"_s, u"WA_psn"_s, u"WA_WjData"_s}) {
         QStringList columns, select;
         for (const wj::db::ColumnInfo& c : m->db.columns(table)) {
             if (c.identity)
@@ -624,10 +555,14 @@ SummaryMonth& summaryMonth(wj::db::Backend backend, int persons)
                                   {category}))
                 m->error = m->db.lastError();
     }
-    // Each category's May as its calculation and summing left it.
-    for (const QString& category : {u"001"_s, u"002"_s, u"003"_s})
+    // Each category's May as its calculation, with its tax, and its summing left it.
+    for (const QString& category : {u"001"_s, u"002"_s, u"003"_s}) {
         if (m->error.isEmpty())
-            m->error = wj::bench::vouchMonth(m->db, category, 5);
+            if (const wj::Status seeded = wj::tax::seedCategoryTax(m->db, category, {}); !seeded.ok())
+                m->error = seeded.error().text();
+        if (m->error.isEmpty())
+            m->error = wj::bench::vouchMonth(m->db, category, 5, 2024);
+    }
     return *m;
 }
 
@@ -673,7 +608,7 @@ bool summarise(SummaryMonth& m, const wj::shell::ModuleRegistries& registries, b
     return summary.confirm({u"001"_s, u"002"_s, u"003"_s}, answers) == wj::closing::CategorySummary::Outcome::Summed;
 }
 
-void categorySummary(benchmark::State& state, wj::db::Backend backend, bool naive)
+void categorySummary(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, bool naive)
 {
     SummaryMonth& m = summaryMonth(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -681,21 +616,44 @@ void categorySummary(benchmark::State& state, wj::db::Backend backend, bool naiv
         return;
     }
     const wj::shell::ModuleRegistries registries = wj::test::accountRegistries();
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         if (!summarise(m, registries, naive)) {
             state.SkipWithError(m.db.lastError().toStdString().c_str());
             return;
         }
+    }
+}
+
+void registerAll()
+{
+    using namespace wj::bench;
+    for (const auto& [backendName, backend] : kBackends) {
+        const std::string name = backendName;
+        inBothForms(name + "/monthEnd", monthSizes, 3, closing, backend, 0, false, false);
+        inBothForms(name + "/monthEnd/followed_by_analysis", monthSizes, 3, closing, backend, 0, false, true);
+        inForm(name + "/monthEnd/naive", Form::Analysed, monthSizes, 1, closing, backend, 0, true, false);
+        inBothForms(name + "/reversal", monthSizes, 3, closing, backend, 1, false, false);
+        inForm(name + "/reversal/naive", Form::Analysed, monthSizes, 1, closing, backend, 1, true, false);
+        inBothForms(name + "/yearEnd", monthSizes, 3, yearEnd, backend, false, false);
+        inBothForms(name + "/yearEnd/followed_by_analysis", monthSizes, 3, yearEnd, backend, false, true);
+        // The baselines at 10,000 only: at 100,000 each would run about ten minutes.
+        inForm(name + "/yearEnd/naive", Form::Analysed, smallSize, 1, yearEnd, backend, true, false);
+        inBothForms(name + "/yearEndCheck", monthSizes, 3, yearEndCheck, backend);
+        inBothForms(name + "/categorySummary", monthSizes, 3, categorySummary, backend, false);
+        // On SQLite each of the baseline's commits waits on the disk: 10,000 only.
+        inForm(name + "/categorySummary/naive", Form::Analysed,
+               backend == wj::db::Backend::Sqlite ? smallSize : monthSizes, 1, categorySummary, backend, true);
+    }
 }
 
 } // namespace
 
-#define CATEGORY_SUMMARY(name, backend, naive, iterations, sizes)                                                    \
-    BENCHMARK_CAPTURE(categorySummary, name, backend, naive)                                                         \
-        ->Apply(sizes)                                                                                               \
-        ->Unit(benchmark::kMillisecond)                                                                              \
-        ->Iterations(iterations)
-CATEGORY_SUMMARY(summary_sqlite, Backend::Sqlite, false, 3, wj::bench::monthSizes);
-CATEGORY_SUMMARY(summary_sqlite_baseline, Backend::Sqlite, true, 1, wj::bench::smallSize);
-CATEGORY_SUMMARY(summary_postgres, Backend::Postgres, false, 3, wj::bench::monthSizes);
-CATEGORY_SUMMARY(summary_postgres_baseline, Backend::Postgres, true, 1, wj::bench::monthSizes);
+int main(int argc, char** argv)
+{
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll, [] {
+        months.clear();
+        years.clear();
+    });
+}

@@ -4,7 +4,8 @@
 // business month (12), with a department and an amount condition (and the
 // summary without any: every row kept). Beside each report the naive pattern:
 // both result tables with every month and every item column, the filter pasted
-// in, and the grid filled cell by cell.
+// in, and the grid filled cell by cell. The reports bare and analysed, the
+// naive pattern analysed.
 #include "bench/monthbenchmain.h"
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
@@ -110,7 +111,8 @@ qsizetype naive(db::SuiteDatabase& db, Report report, const ConditionColumns& co
     return grid.size();
 }
 
-void conditionReport(benchmark::State& state, db::Backend backend, Report report, bool naiveWay, bool filtered)
+void conditionReport(benchmark::State& state, bench::Form form, db::Backend backend, Report report, bool naiveWay,
+                     bool filtered)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -137,6 +139,8 @@ void conditionReport(benchmark::State& state, db::Backend backend, Report report
     const ConditionColumns columns = choice.confirm();
     qsizetype rows = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db}))
+            return;
         if (naiveWay && kind != ConditionReportKind::Detail) {
             rows = naive(db, report, columns);
         } else {
@@ -167,23 +171,19 @@ void conditionReport(benchmark::State& state, db::Backend backend, Report report
 
 void registerAll()
 {
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
     const std::pair<const char*, Report> reports[] = {
         {"summary", Report::Summary}, {"statistics", Report::Statistics}, {"detail", Report::Detail}};
-    for (const auto& [backendName, backend] : backends) {
-        for (const auto& [reportName, report] : reports)
-            for (const bool naiveWay : {false, true}) {
-                if (naiveWay && report == Report::Detail)
-                    continue;
-                const std::string name =
-                    std::string(backendName) + "/" + reportName + (naiveWay ? "/naive" : "/module");
-                wj::bench::atMonthSizes(
-                    benchmark::RegisterBenchmark(name.c_str(), conditionReport, backend, report, naiveWay, true));
-            }
-        const std::string unfiltered = std::string(backendName) + "/summary/unfiltered";
-        wj::bench::atMonthSizes(
-            benchmark::RegisterBenchmark(unfiltered.c_str(), conditionReport, backend, Report::Summary, false, false));
+    for (const auto& [backendName, backend] : bench::kBackends) {
+        const std::string name = backendName;
+        for (const auto& [reportName, report] : reports) {
+            bench::inBothForms(name + "/" + reportName + "/module", bench::monthSizes, 1, conditionReport, backend,
+                               report, false, true);
+            if (report != Report::Detail)
+                bench::inForm(name + "/" + reportName + "/naive", bench::Form::Analysed, bench::monthSizes, 1,
+                              conditionReport, backend, report, true, true);
+        }
+        bench::inBothForms(name + "/summary/unfiltered", bench::monthSizes, 1, conditionReport, backend,
+                           Report::Summary, false, false);
     }
 }
 

@@ -6,13 +6,11 @@
 // the same run,
 // the same replaces one row at a time through the expression server, as the
 // replace was done before (at 10,000 only: at 100,000 it takes minutes).
-// The set-based replace is measured on the month as the product leaves it
-// (the statistics the change window's opening gathers), with none of the
-// month and the person file, and with every table analysed: its plan must
-// not depend on them. Last, the replace's read of the month as its write
-// reads it, with the month held and with nothing held, side by side: the
-// hold must not cost the read its plan.
-#include "bench/benchsize.h"
+// The set-based replace is measured bare and analysed: its plan must not
+// depend on the statistics. Last, the replace's read of the month as its
+// write reads it, with the month held and with nothing held, side by side:
+// the hold must not cost the read its plan.
+#include "bench/monthbenchmain.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/datareplace.h"
 #include "payroll/datareplacestore.h"
@@ -22,9 +20,7 @@
 #include "shell/monthwrite.h"
 #include "testsupport/benchmonth.h"
 #include "testsupport/rowbyrowreplace.h"
-#include "testsupport/tablestatistics.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -86,14 +82,6 @@ Window& window(wj::db::Backend backend, int persons)
     return w;
 }
 
-// The statistics the month has when the replace runs.
-enum class Form
-{
-    AsLeft,   // what the product gathered (opening the change window)
-    Bare,     // none of the month's and the person file's
-    Analysed, // every table analysed
-};
-
 // The case's month with its window open, or nothing when it could not be made (the case skipped).
 Window* openedWindow(benchmark::State& state, wj::db::Backend backend)
 {
@@ -105,7 +93,7 @@ Window* openedWindow(benchmark::State& state, wj::db::Backend backend)
 }
 
 template<typename Run>
-void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r, Run run, Form form = Form::AsLeft)
+void measure(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, const Replace& r, Run run)
 {
     const int persons = int(state.range(0));
     Window* opened = openedWindow(state, backend);
@@ -113,17 +101,11 @@ void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r,
         return;
     Window& w = *opened;
     wj::db::SuiteDatabase& db = wj::test::benchMonth(backend, persons, {}).db;
-    if (form == Form::Bare && !wj::test::forgetStatistics(db, {u"WA_WjData"_s, u"WA_psn"_s})) {
-        state.SkipWithError(db.lastError().toStdString().c_str());
-        return;
-    }
-    if (form == Form::Analysed && !wj::test::analyseOwnTables(db)) {
-        state.SkipWithError(db.lastError().toStdString().c_str());
-        return;
-    }
     const DataReplace::Request request{
         QString::fromUtf16(r.target), QString::fromUtf16(r.expression), {}, false};
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&db}))
+            return;
         const DataReplace::Outcome out = run(db, w, request);
         if (out.SelState != 1 || out.iReplCount != persons) {
             state.SkipWithError(
@@ -136,20 +118,17 @@ void measure(benchmark::State& state, wj::db::Backend backend, const Replace& r,
     state.counters["rows"] = persons;
 }
 
-void setBased(benchmark::State& state, wj::db::Backend backend, const Replace& r, Form form = Form::AsLeft)
+void setBased(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, const Replace& r)
 {
-    measure(
-        state, backend, r,
-        [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
-            DataReplace replace(db, w.grade, w.login, *w.data);
-            return replace.replace(request, [](const QString&) { return true; });
-        },
-        form);
+    measure(state, form, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
+        DataReplace replace(db, w.grade, w.login, *w.data);
+        return replace.replace(request, [](const QString&) { return true; });
+    });
 }
 
 // The read of kRowExpression's operands over the whole month in a
 // transaction of its own, the month held first or not.
-void monthRead(benchmark::State& state, wj::db::Backend backend, bool held)
+void monthRead(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, bool held)
 {
     const int persons = int(state.range(0));
     Window* opened = openedWindow(state, backend);
@@ -163,6 +142,8 @@ void monthRead(benchmark::State& state, wj::db::Backend backend, bool held)
             operands << item.id;
     const wj::payroll::DataReplaceStore store(db, u"001"_s, 3, w.data->gridQuery());
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&db}))
+            return;
         wj::db::Transaction transaction(db);
         if (held)
             if (const wj::Status s = wj::shell::holdMonth(db, u"001"_s, 3); !s.ok()) {
@@ -180,78 +161,32 @@ void monthRead(benchmark::State& state, wj::db::Backend backend, bool held)
     state.counters["rows"] = persons;
 }
 
-void rowByRow(benchmark::State& state, wj::db::Backend backend, const Replace& r)
+void rowByRow(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, const Replace& r)
 {
-    measure(state, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
+    measure(state, form, backend, r, [](wj::db::SuiteDatabase& db, Window& w, const DataReplace::Request& request) {
         return wj::test::replaceRowByRow(db, w.grade, w.login, *w.data, request);
     });
 }
 
+void registerAll()
+{
+    const std::pair<const char*, Replace> replaces[] = {
+        {"constant", kConstant}, {"row_expression", kRowExpression}, {"quotient", kQuotient}, {"text", kText}};
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        for (const auto& [replaceName, r] : replaces) {
+            wj::bench::inBothForms(name + "/" + replaceName, wj::bench::monthSizes, 1, setBased, backend, r);
+            wj::bench::inForm(name + "/" + replaceName + "/row_by_row", wj::bench::Form::Analysed,
+                              wj::bench::smallSize, 1, rowByRow, backend, r);
+        }
+        wj::bench::inBothForms(name + "/read/month_held", wj::bench::monthSizes, 3, monthRead, backend, true);
+        wj::bench::inBothForms(name + "/read/nothing_held", wj::bench::monthSizes, 3, monthRead, backend, false);
+    }
+}
+
 } // namespace
-
-#define WJ_REPLACE_CASES(backendName, backend)                                                               \
-    BENCHMARK_CAPTURE(setBased, backendName##_constant, backend, kConstant)                                  \
-        ->Apply(wj::bench::monthSizes)                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_constant, backend, kConstant)                                  \
-        ->Apply(wj::bench::smallSize)                                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(setBased, backendName##_row_expression, backend, kRowExpression)                       \
-        ->Apply(wj::bench::monthSizes)                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_row_expression, backend, kRowExpression)                       \
-        ->Apply(wj::bench::smallSize)                                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(setBased, backendName##_quotient, backend, kQuotient)                                  \
-        ->Apply(wj::bench::monthSizes)                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_quotient, backend, kQuotient)                                  \
-        ->Apply(wj::bench::smallSize)                                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(setBased, backendName##_text, backend, kText)                                          \
-        ->Apply(wj::bench::monthSizes)                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1);                                                                                     \
-    BENCHMARK_CAPTURE(rowByRow, backendName##_text, backend, kText)                                          \
-        ->Apply(wj::bench::smallSize)                                                                        \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1)
-
-WJ_REPLACE_CASES(sqlite, wj::db::Backend::Sqlite);
-WJ_REPLACE_CASES(postgres, wj::db::Backend::Postgres);
-
-#define WJ_REPLACE_FORM(name, backend, form)                                                                 \
-    BENCHMARK_CAPTURE(setBased, name, backend, kRowExpression, form)                                         \
-        ->Apply(wj::bench::monthSizes)                                                                       \
-        ->Unit(benchmark::kMillisecond)                                                                      \
-        ->Iterations(1)
-
-WJ_REPLACE_FORM(sqlite_row_expression_bare, wj::db::Backend::Sqlite, Form::Bare);
-WJ_REPLACE_FORM(sqlite_row_expression_analysed, wj::db::Backend::Sqlite, Form::Analysed);
-WJ_REPLACE_FORM(postgres_row_expression_bare, wj::db::Backend::Postgres, Form::Bare);
-WJ_REPLACE_FORM(postgres_row_expression_analysed, wj::db::Backend::Postgres, Form::Analysed);
-
-#define WJ_MONTH_READ(name, backend, held)                                                                   \
-    BENCHMARK_CAPTURE(monthRead, name, backend, held)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)
-
-WJ_MONTH_READ(sqlite_read_month_held, wj::db::Backend::Sqlite, true);
-WJ_MONTH_READ(sqlite_read_nothing_held, wj::db::Backend::Sqlite, false);
-WJ_MONTH_READ(postgres_read_month_held, wj::db::Backend::Postgres, true);
-WJ_MONTH_READ(postgres_read_nothing_held, wj::db::Backend::Postgres, false);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    windows.clear();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll, [] { windows.clear(); });
 }

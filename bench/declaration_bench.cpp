@@ -1,21 +1,20 @@
-// The income declaration over twelve months of 100,000 taxed persons: the month
-// check, the options, the one statement and every cell's text, on SQLite and,
-// when WJ_TEST_PG names a server, on PostgreSQL.
-#include "bench/benchsize.h"
+// The income declaration over twelve months of 10,000 and 100,000 taxed
+// persons: the month check, the options, the one statement and every cell's
+// text, on SQLite and, when WJ_TEST_PG names a server, on PostgreSQL; bare and
+// analysed.
+#include "bench/monthbenchmain.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
 #include "tax/declarationreport.h"
 #include "tax/schema.h"
 #include "testsupport/benchmonth.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const int kPersons = wj::bench::sized(100000);
 constexpr int kBuiltMonth = 3; // the month the builder fills; the others are copies of it
 
 QString copyToTheYear(wj::db::SuiteDatabase& db)
@@ -32,10 +31,10 @@ QString copyToTheYear(wj::db::SuiteDatabase& db)
     return {};
 }
 
-wj::test::BenchMonth& year(wj::db::Backend backend)
+wj::test::BenchMonth& year(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
-        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).numbers(1).persons(kPersons);
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).numbers(1).persons(persons);
         if (!b.ok())
             return b.error();
         wj::db::SuiteDatabase& db = b.database();
@@ -61,15 +60,17 @@ wj::test::BenchMonth& year(wj::db::Backend backend)
     });
 }
 
-void declaration(benchmark::State& state, wj::db::Backend backend)
+void declaration(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    wj::test::BenchMonth& m = year(backend);
+    wj::test::BenchMonth& m = year(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
     }
     wj::tax::DeclarationStore store(m.db);
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         wj::tax::DeclarationReport report(store, {u"001"_s, kBuiltMonth});
         const wj::tax::DeclarationBuild b = report.Sds_Calc();
         if (b.message) {
@@ -80,23 +81,18 @@ void declaration(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends)
+        for (benchmark::internal::Benchmark* b :
+             wj::bench::inBothForms(std::string(backendName) + "/declaration", wj::bench::monthSizes, 3, declaration,
+                                    backend))
+            b->MeasureProcessCPUTime();
+}
 
-BENCHMARK_CAPTURE(declaration, sqlite, wj::db::Backend::Sqlite)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK_CAPTURE(declaration, postgres, wj::db::Backend::Postgres)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

@@ -10,8 +10,7 @@
 // Beside it, next_month: the month after, written as a month-end writes it
 // (the loaded month's rows copied, nothing analysed) and calculated: the
 // calculation gathers the statistics that miss the new month before it
-// plans on them.
-#include "bench/benchsize.h"
+// plans on them. Each bare (what the load gathered forgotten) and analysed.
 #include "bench/calcformulas.h"
 #include "bench/monthbenchmain.h"
 #include "payroll/calcengine.h"
@@ -89,7 +88,7 @@ QString writeNextMonth(wj::db::SuiteDatabase& db, const CalcScenario& s)
 }
 
 // next: the month after the loaded one is calculated (see writeNextMonth).
-void freshMonth(benchmark::State& state, wj::db::Backend backend, bool next)
+void freshMonth(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, bool next)
 {
     const CalcScenario s = scenario(int(state.range(0)));
     wj::shell::ModuleRegistries registries;
@@ -122,6 +121,10 @@ void freshMonth(benchmark::State& state, wj::db::Backend backend, bool next)
             }
         }
         loadMs += double(loading.nsecsElapsed()) / 1e6;
+        if (const QString failed = wj::test::putInForm(*db, form); !failed.isEmpty()) {
+            state.SkipWithError(failed.toStdString().c_str());
+            return;
+        }
         wj::payroll::CalcEngine::Settings settings;
         settings.category = s.category;
         settings.month = s.month + (next ? 1 : 0);
@@ -139,12 +142,11 @@ void freshMonth(benchmark::State& state, wj::db::Backend backend, bool next)
 
 void registerAll()
 {
-    for (const auto& [name, backend] : {std::pair{"sqlite/fresh_month", wj::db::Backend::Sqlite},
-                                        std::pair{"postgres/fresh_month", wj::db::Backend::Postgres}})
-        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name, freshMonth, backend, false));
-    for (const auto& [name, backend] : {std::pair{"sqlite/next_month", wj::db::Backend::Sqlite},
-                                        std::pair{"postgres/next_month", wj::db::Backend::Postgres}})
-        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name, freshMonth, backend, true));
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        wj::bench::inBothForms(name + "/fresh_month", wj::bench::monthSizes, 1, freshMonth, backend, false);
+        wj::bench::inBothForms(name + "/next_month", wj::bench::monthSizes, 1, freshMonth, backend, true);
+    }
 }
 
 } // namespace

@@ -6,8 +6,9 @@
 // writes the transfer in one transaction. Beside it the naive baseline of the
 // same run: one autocommit INSERT per line joined to its payroll row, the data
 // table copied, and the transfer finding each payroll row and saving it with
-// an autocommit UPDATE of its own.
-#include "bench/benchsize.h"
+// an autocommit UPDATE of its own. The run bare and analysed, the baseline
+// analysed.
+#include "bench/monthbenchmain.h"
 #include "closing/interfacedata.h"
 #include "closing/interfacetransfer.h"
 #include "closing/schema.h"
@@ -18,7 +19,6 @@
 #include "testsupport/payrollmonthbuilder.h"
 #include "testsupport/tempdir.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -118,7 +118,7 @@ Month& month(wj::db::Backend backend, int persons)
     return *m;
 }
 
-void importAndTransfer(benchmark::State& state, wj::db::Backend backend)
+void importAndTransfer(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -128,6 +128,8 @@ void importAndTransfer(benchmark::State& state, wj::db::Backend backend)
     InterfaceStore store(m.db);
     SourceProgram program;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         InterfaceData data(store, u"001"_s, 5);
         if (!data.open(m.def).ok() || !data.importFile(program, QDateTime::currentDateTime()).ok ||
             data.rowCount() != state.range(0) || !data.save().ok()) {
@@ -148,7 +150,7 @@ void importAndTransfer(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-void naiveImportAndTransfer(benchmark::State& state, wj::db::Backend backend)
+void naiveImportAndTransfer(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -178,6 +180,8 @@ void naiveImportAndTransfer(benchmark::State& state, wj::db::Backend backend)
     const QString update = u"UPDATE WA_WjData SET "_s + sets.join(u", "_s) +
                            u" WHERE cWjGradeNum = '001' AND iMonth = 5 AND cPsn_Num = ?"_s;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         QFile f(m.def.fileName);
         if (!f.open(QIODevice::ReadOnly) || !store.makeWorkingTable(*columns).ok()) {
             state.SkipWithError("no working table");
@@ -216,22 +220,21 @@ void naiveImportAndTransfer(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        wj::bench::inBothForms(name + "/importAndTransfer", wj::bench::monthSizes, 3, importAndTransfer, backend);
+        // One run: at 100,000 lines the baseline runs for minutes, yet the ratio
+        // is taken at the size the module is judged by.
+        wj::bench::inForm(name + "/importAndTransfer/naive", wj::bench::Form::Analysed, wj::bench::monthSizes, 1,
+                          naiveImportAndTransfer, backend);
+    }
+}
 
-using wj::db::Backend;
-BENCHMARK_CAPTURE(importAndTransfer, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(importAndTransfer, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
-// One iteration: at 100,000 lines the baseline runs for minutes, yet the ratio
-// is taken at the size the module is judged by.
-BENCHMARK_CAPTURE(naiveImportAndTransfer, sqlite, Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveImportAndTransfer, postgres, Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    months.clear();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll, [] { months.clear(); });
 }

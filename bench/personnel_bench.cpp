@@ -1,8 +1,9 @@
-// The personnel list on a category of 100,000 persons with 10 additional fields:
-// from the list command (the window's load: its queries, RS_Psn and the grid) to
-// its first screen of rows painted offscreen; and the list read again after one
-// card save. On SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
-#include "bench/benchsize.h"
+// The personnel list on a category of 10,000 and 100,000 persons with 10
+// additional fields: from the list command (the window's load: its queries,
+// RS_Psn and the grid) to its first screen of rows painted offscreen; and the
+// list read again after one card save. On SQLite and, when WJ_TEST_PG names a
+// server, on PostgreSQL; bare and analysed.
+#include "bench/monthbenchmain.h"
 #include "personnel/personcard.h"
 #include "personnel/schema.h"
 #include "personnel/ui/frmpsnrecord.h"
@@ -21,14 +22,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const int kPersons = wj::bench::sized(100000);
 constexpr int kFields = 10;
 
-wj::test::BenchMonth& category(wj::db::Backend backend)
+wj::test::BenchMonth& category(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
         wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
-        b.numbers(10).persons(kPersons);
+        b.numbers(10).persons(persons);
         if (!b.ok())
             return {};
         wj::db::SuiteDatabase& db = b.database();
@@ -72,15 +72,18 @@ struct Run
     }
 };
 
-void firstScreen(benchmark::State& state, wj::db::Backend backend)
+void firstScreen(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    wj::test::BenchMonth& c = category(backend);
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& c = category(backend, persons);
     if (!c.error.isEmpty()) {
         state.SkipWithError(c.error.toStdString().c_str());
         return;
     }
     Run run;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&c.db}))
+            return;
         wj::personnel::frmPsnrecord list(run.services(c.db));
         list.resize(1000, 700);
         if (!list.load()) {
@@ -89,7 +92,7 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend)
         }
         const QImage screen = list.grab().toImage();
         benchmark::DoNotOptimize(screen.constBits());
-        if (list.Label2()->text() != u"总人数："_s + QString::number(kPersons)) {
+        if (list.Label2()->text() != u"总人数："_s + QString::number(persons)) {
             state.SkipWithError(list.Label2()->text().toStdString().c_str());
             return;
         }
@@ -97,9 +100,10 @@ void firstScreen(benchmark::State& state, wj::db::Backend backend)
 }
 
 // One edit-mode save of the card and the list read again (step 7 of the save).
-void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
+void saveAndReopen(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    wj::test::BenchMonth& c = category(backend);
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& c = category(backend, persons);
     if (!c.error.isEmpty()) {
         state.SkipWithError(c.error.toStdString().c_str());
         return;
@@ -125,12 +129,14 @@ void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
     } lock;
     wj::personnel::CardEntry e;
     // The person in the middle of the list.
-    e.number = QString::number(kPersons / 2).rightJustified(6, u'0');
-    e.name = u"员工"_s + QString::number(kPersons / 2);
+    e.number = QString::number(persons / 2).rightJustified(6, u'0');
+    e.name = u"员工"_s + QString::number(persons / 2);
     e.deptCode = u"01"_s;
     e.gradeId = 1;
     int k = 0;
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&c.db}))
+            return;
         e.memo = QString::number(++k);
         if (!card.save(e, lock, e.number, e.name).saved || !list.open().ok()) {
             state.SkipWithError("save");
@@ -140,20 +146,19 @@ void saveAndReopen(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        wj::bench::inBothForms(name + "/firstScreen", wj::bench::monthSizes, 5, firstScreen, backend);
+        wj::bench::inBothForms(name + "/saveAndReopen", wj::bench::monthSizes, 5, saveAndReopen, backend);
+    }
+}
 
-BENCHMARK_CAPTURE(firstScreen, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstScreen, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(saveAndReopen, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(saveAndReopen, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks<QApplication>(argc, argv, registerAll);
 }

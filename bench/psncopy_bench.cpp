@@ -1,11 +1,12 @@
-// 人员信息复制 of 100,000 persons from category 002 into the open category 001
-// (March 2024 open), 20 number items, 10 additional fields and a bank account
-// each, on SQLite and (when WJ_TEST_PG names a server) PostgreSQL:
+// 人员信息复制 of 10,000 and 100,000 persons from category 002 into the open
+// category 001 (March 2024 open), 20 number items, 10 additional fields and a
+// bank account each, on SQLite and (when WJ_TEST_PG names a server)
+// PostgreSQL, bare and analysed:
 // - copyNew: into an empty 001, every person added;
 // - copyOver: into a 001 that holds every one of them, each overwritten after
 //   one question answered 全部.
 // From the command to the last row written, the checks of every person included.
-#include "bench/benchsize.h"
+// WJ_BENCH_PERSONS makes the category smaller, for a run under a profiler.
 #include "bench/monthbenchmain.h"
 #include "personnel/psncopy.h"
 #include "personnel/schema.h"
@@ -21,14 +22,11 @@ using wj::personnel::PsnCopy;
 
 namespace {
 
-// WJ_BENCH_PERSONS makes the category smaller, for a run under a profiler.
-const int kPersons = qEnvironmentVariableIsSet("WJ_BENCH_PERSONS") ? qEnvironmentVariableIntValue("WJ_BENCH_PERSONS")
-                                                                     : wj::bench::sized(100000);
 constexpr int kFields = 10;
 
-wj::test::BenchMonth& account(wj::db::Backend backend)
+wj::test::BenchMonth& account(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
         // 001, the open category, with its departments and items; 002 the source.
         wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).personCategory(2, u"干部"_s);
         b.numbers(20);
@@ -38,7 +36,7 @@ wj::test::BenchMonth& account(wj::db::Backend backend)
         if (!db.execute(u"INSERT INTO WA_WjItem (cWjGradeNum, iWjItem_id, iOrder) SELECT '002', iWjItem_id, iOrder"
                         " FROM WA_WjItem WHERE cWjGradeNum = '001' AND iWjItem_id > 6"_s))
             return db.lastError();
-        b.persons(kPersons);
+        b.persons(persons);
         if (!b.ok())
             return {};
         if (const wj::Status indexed = wj::personnel::createPersonnelIndexes(db); !indexed.ok())
@@ -80,9 +78,10 @@ bool emptyOpenCategory(wj::db::SuiteDatabase& db)
 }
 
 // over: 001 holds every person already (copied untimed before the first run).
-void copy(benchmark::State& state, wj::db::Backend backend, bool over)
+void copy(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend, bool over)
 {
-    wj::test::BenchMonth& m = account(backend);
+    const int persons = int(state.range(0));
+    wj::test::BenchMonth& m = account(backend, persons);
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -90,7 +89,7 @@ void copy(benchmark::State& state, wj::db::Backend backend, bool over)
     int questions = 0;
     if (over) {
         const int held = m.db.scalar(u"SELECT count(*) FROM WA_psn WHERE cWjGradeNum = '001'"_s).valueOr().toInt();
-        if (held != kPersons && (!emptyOpenCategory(m.db) || copyAll(m.db, questions).copied != kPersons)) {
+        if (held != persons && (!emptyOpenCategory(m.db) || copyAll(m.db, questions).copied != persons)) {
             state.SkipWithError("the open category could not be filled");
             return;
         }
@@ -102,9 +101,11 @@ void copy(benchmark::State& state, wj::db::Backend backend, bool over)
             return;
         }
         questions = 0;
+        if (!wj::bench::prepareForm(state, form, {&m.db}))
+            return;
         state.ResumeTiming();
         const PsnCopy::Outcome out = copyAll(m.db, questions);
-        if (out.kind != PsnCopy::Outcome::Kind::Copied || out.copied != kPersons || questions != (over ? 1 : 0)) {
+        if (out.kind != PsnCopy::Outcome::Kind::Copied || out.copied != persons || questions != (over ? 1 : 0)) {
             state.SkipWithError(QString(u"copy: "_s + out.message() + u" / "_s + QString::number(questions)
                                         + u" questions"_s)
                                     .toStdString()
@@ -112,18 +113,21 @@ void copy(benchmark::State& state, wj::db::Backend backend, bool over)
             return;
         }
     }
-    state.counters["persons"] = kPersons;
+    state.counters["persons"] = persons;
+}
+
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        wj::bench::inBothForms(name + "/copyNew", wj::bench::personSizes, 1, copy, backend, false);
+        wj::bench::inBothForms(name + "/copyOver", wj::bench::personSizes, 1, copy, backend, true);
+    }
 }
 
 } // namespace
 
-using wj::db::Backend;
-BENCHMARK_CAPTURE(copy, copyNew_sqlite, Backend::Sqlite, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(copy, copyOver_sqlite, Backend::Sqlite, true)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(copy, copyNew_postgres, Backend::Postgres, false)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(copy, copyOver_postgres, Backend::Postgres, true)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 int main(int argc, char** argv)
 {
-    return wj::bench::runMonthBenchmarks(argc, argv, [] {});
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

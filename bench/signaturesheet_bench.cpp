@@ -6,7 +6,8 @@
 // model), beside the naive fill of the old pattern (every month's work table,
 // every row read and every cell written to the grid before it shows). Also a
 // department's fill for continuous printing with its page subtotals, and the
-// pay slips of every person picked.
+// pay slips of every person picked. The module's fills bare and analysed, the
+// naive fill analysed.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/ui/flexgrid.h"
@@ -162,7 +163,7 @@ enum class Case
     PaySlips,        // the pay slips, entry 全部 with every person picked
 };
 
-void sheet(benchmark::State& state, db::Backend backend, Case what, bool naive)
+void sheet(benchmark::State& state, bench::Form form, db::Backend backend, Case what, bool naive)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -189,6 +190,8 @@ void sheet(benchmark::State& state, db::Backend backend, Case what, bool naive)
     qsizetype shown = 0;
     qsizetype subtotals = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db}))
+            return;
         if (naive) {
             if (!naiveFill(db, run, r, payroll.RecSetA(), model, shown)) {
                 state.SkipWithError(db.lastError().toStdString().c_str());
@@ -224,8 +227,6 @@ void sheet(benchmark::State& state, db::Backend backend, Case what, bool naive)
 
 void registerAll()
 {
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
     const struct
     {
         const char* name;
@@ -237,10 +238,13 @@ void registerAll()
         {"continuous_print_department/module", Case::ContinuousPrint, false},
         {"pay_slips_all/module", Case::PaySlips, false},
     };
-    for (const auto& [backendName, backend] : backends)
+    for (const auto& [backendName, backend] : bench::kBackends)
         for (const auto& c : cases) {
             const std::string name = std::string(backendName) + "/" + c.name;
-            wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), sheet, backend, c.what, c.naive));
+            if (c.naive)
+                bench::inForm(name, bench::Form::Analysed, bench::monthSizes, 1, sheet, backend, c.what, c.naive);
+            else
+                bench::inBothForms(name, bench::monthSizes, 1, sheet, backend, c.what, c.naive);
         }
 }
 

@@ -1,14 +1,12 @@
 // Summing a month into WA_WjHZB: 100,000 persons with 60 number items over 20
 // departments and two person categories, on SQLite and (when WJ_TEST_PG names a
-// server) PostgreSQL. Each iteration replaces the month's summary rows.
-#include "bench/benchsize.h"
+// server) PostgreSQL. Each iteration replaces the month's summary rows; bare and analysed.
+#include "bench/monthbenchmain.h"
 #include "payroll/changewindowdata.h"
 #include "payroll/monthsummary.h"
 #include "platform/db/suitedatabase.h"
 #include "testsupport/dbfixture.h"
 #include "testsupport/payrollmonthbuilder.h"
-
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +60,7 @@ wj::payroll::ChangeWindowContext context()
     return c;
 }
 
-void summing(benchmark::State& state, wj::db::Backend backend)
+void summing(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
     Month& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -75,6 +73,8 @@ void summing(benchmark::State& state, wj::db::Backend backend)
         return;
     }
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         wj::payroll::MonthSummary sum(m.db, context(), nullptr);
         if (sum.DoSum(data.items()) != wj::payroll::MonthSummary::Outcome::Summed) {
             state.SkipWithError(sum.error().toStdString().c_str());
@@ -83,17 +83,15 @@ void summing(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends)
+        wj::bench::inBothForms(std::string(backendName) + "/summing", wj::bench::monthSizes, 3, summing, backend);
+}
 
-BENCHMARK_CAPTURE(summing, sqlite, wj::db::Backend::Sqlite)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(summing, postgres, wj::db::Backend::Postgres)->Apply(wj::bench::monthSizes)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    months.clear();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll, [] { months.clear(); });
 }

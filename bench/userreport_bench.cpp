@@ -4,7 +4,7 @@
 // are lists. Beside it the old pattern in the same run: each source copied into
 // a table of its own by a select-into, 月数 added by an ALTER and filled by a
 // full UPDATE, and the dictionary rows inserted one by one, each statement on
-// its own.
+// its own. The sources bare and analysed, the old pattern analysed.
 #include "platform/db/identifiers.h"
 #include "platform/db/suitedatabase.h"
 #include "platform/suite/suiteschema.h"
@@ -118,7 +118,7 @@ private:
     db::SuiteDatabase& m_db;
 };
 
-void initRep(benchmark::State& state, db::Backend backend, bool naive)
+void initRep(benchmark::State& state, bench::Form form, db::Backend backend, bool naive)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -129,6 +129,8 @@ void initRep(benchmark::State& state, db::Backend backend, bool naive)
     db::SuiteDatabase& db = m.db;
     qint64 rows = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db}))
+            return;
         bool ok = true;
         if (naive) {
             ok = NaiveInitRep(db).run();
@@ -154,13 +156,11 @@ void initRep(benchmark::State& state, db::Backend backend, bool naive)
 
 void registerAll()
 {
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
-    for (const auto& [backendName, backend] : backends)
-        for (const bool naive : {false, true}) {
-            const std::string name = std::string(backendName) + "/init_rep" + (naive ? "/naive" : "/module");
-            wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), initRep, backend, naive));
-        }
+    for (const auto& [backendName, backend] : bench::kBackends) {
+        const std::string name = std::string(backendName) + "/init_rep";
+        bench::inBothForms(name + "/module", bench::monthSizes, 1, initRep, backend, false);
+        bench::inForm(name + "/naive", bench::Form::Analysed, bench::monthSizes, 1, initRep, backend, true);
+    }
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 // and the close (T3); the merged entries of the same rows beside. The Part's
 // own pattern runs in the same program: per row and item the name lookups and
 // one insert, the staging lines one by one in autocommit, the rows copied
-// aside and written again after the dialog.
-#include "bench/benchsize.h"
+// aside and written again after the dialog. The round trips bare and
+// analysed, the Part's pattern analysed.
+#include "bench/monthbenchmain.h"
 #include "allocation/allocationgrid.h"
 #include "allocation/allocationstore.h"
 #include "allocation/mergedentries.h"
@@ -16,7 +17,6 @@
 #include "platform/suite/suiteschema.h"
 #include "platform/voucher/voucherservice.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,10 @@ bool forget(db::SuiteDatabase& db)
     return db.backend() != db::Backend::Postgres || db.execute(u"VACUUM WA_WjFT, GL_accvouch"_s);
 }
 
-void roundTrip(benchmark::State& state, db::Backend backend, bool merge)
+// The form is taken before the first of the round trips only: the second
+// voucher is made after the first, on the statistics the first left, as a
+// clerk's second voucher is.
+void roundTrip(benchmark::State& state, Form form, db::Backend backend, bool merge)
 {
     test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -117,7 +120,11 @@ void roundTrip(benchmark::State& state, db::Backend backend, bool merge)
     self.self.id = u"bench"_s;
     double ready = 0, save = 0, close = 0, lines = 0;
     double readyCpu = 0, saveCpu = 0, closeCpu = 0;
+    bool first = true;
     for (auto _ : state) {
+        if (first && !runInForm(state, form, {&m.db}))
+            return;
+        first = false;
         Silent notifier;
         QElapsedTimer clock;
         double cpu = 0;
@@ -166,7 +173,7 @@ void roundTrip(benchmark::State& state, db::Backend backend, bool merge)
 // name looked up and the row inserted on its own; the entries read back and
 // each staging line inserted in autocommit; the rows copied aside, deleted and
 // written again from the copy after the dialog; the ledger rows one by one.
-void naiveRoundTrip(benchmark::State& state, db::Backend backend)
+void naiveRoundTrip(benchmark::State& state, Form form, db::Backend backend)
 {
     test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -187,6 +194,8 @@ void naiveRoundTrip(benchmark::State& state, db::Backend backend)
     }
     const allocation::AllocationGrid& grid = model.grid();
     for (auto _ : state) {
+        if (!runInForm(state, form, {&db}))
+            return;
         int written = 0;
         for (const allocation::GridRow& row : grid.rows())
             for (qsizetype j = 0; j < row.groups.size(); ++j) {
@@ -234,37 +243,20 @@ void naiveRoundTrip(benchmark::State& state, db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : kBackends) {
+        const std::string name = backendName;
+        inBothForms(name + "/roundTrip", monthSizes, 2, roundTrip, backend, false);
+        inBothForms(name + "/roundTrip/merged", monthSizes, 2, roundTrip, backend, true);
+        // The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
+        inForm(name + "/roundTrip/naive", Form::Analysed, smallSize, 1, naiveRoundTrip, backend);
+    }
+}
 
-BENCHMARK_CAPTURE(roundTrip, sqlite, db::Backend::Sqlite, false)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(roundTrip, postgres, db::Backend::Postgres, false)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(roundTrip, sqlite_merged, db::Backend::Sqlite, true)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-BENCHMARK_CAPTURE(roundTrip, postgres_merged, db::Backend::Postgres, true)
-    ->Apply(wj::bench::monthSizes)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
-// The baseline runs far beyond ten minutes at 100,000 persons: 10,000 only.
-BENCHMARK_CAPTURE(naiveRoundTrip, sqlite, db::Backend::Sqlite)->Apply(wj::bench::smallSize)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(naiveRoundTrip, postgres, db::Backend::Postgres)
-    ->Apply(wj::bench::smallSize)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    test::releaseBenchMonths();
-    return 0;
+    return runMonthBenchmarks(argc, argv, registerAll);
 }

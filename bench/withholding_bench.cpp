@@ -1,7 +1,8 @@
-// The withholding report of a month of 100,000 taxed persons: building and
-// storing it from the payroll, and opening the stored month up to the cells of
-// its first screen, on SQLite and, when WJ_TEST_PG names a server, on PostgreSQL.
-#include "bench/benchsize.h"
+// The withholding report of a month of 10,000 and 100,000 taxed persons:
+// building and storing it from the payroll, and opening the stored month up
+// to the cells of its first screen, on SQLite and, when WJ_TEST_PG names a
+// server, on PostgreSQL; bare and analysed.
+#include "bench/monthbenchmain.h"
 #include "platform/db/suitedatabase.h"
 #include "setup/seeding.h"
 #include "tax/schema.h"
@@ -10,20 +11,18 @@
 #include "tax/withholdingstore.h"
 #include "testsupport/benchmonth.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const int kPersons = wj::bench::sized(100000);
 constexpr int kScreenRows = 40;
 
-wj::test::BenchMonth& month(wj::db::Backend backend)
+wj::test::BenchMonth& month(wj::db::Backend backend, int persons)
 {
-    return wj::test::benchMonth(backend, [](wj::test::PayrollMonthBuilder& b) -> QString {
-        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).persons(kPersons);
+    return wj::test::benchMonth(backend, persons, [persons](wj::test::PayrollMonthBuilder& b) -> QString {
+        wj::test::numberedDepartments(b, 20).personCategory(1, u"工人"_s).persons(persons);
         if (!b.ok())
             return {};
         wj::db::SuiteDatabase& db = b.database();
@@ -56,9 +55,9 @@ wj::tax::TaxReportParams params()
     return p;
 }
 
-void buildAndStore(benchmark::State& state, wj::db::Backend backend)
+void buildAndStore(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    wj::test::BenchMonth& m = month(backend);
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -68,6 +67,8 @@ void buildAndStore(benchmark::State& state, wj::db::Backend backend)
     for (auto _ : state) {
         state.PauseTiming();
         m.db.execute(u"DELETE FROM WA_SDS"_s);
+        if (!wj::bench::prepareForm(state, form, {&m.db}))
+            return;
         state.ResumeTiming();
         wj::tax::WithholdingReport report(store, taxStore, context(), false);
         const wj::tax::CalcResult r = report.calc(params(), {});
@@ -79,9 +80,9 @@ void buildAndStore(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-void openStored(benchmark::State& state, wj::db::Backend backend)
+void openStored(benchmark::State& state, wj::bench::Form form, wj::db::Backend backend)
 {
-    wj::test::BenchMonth& m = month(backend);
+    wj::test::BenchMonth& m = month(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
         state.SkipWithError(m.error.toStdString().c_str());
         return;
@@ -93,6 +94,8 @@ void openStored(benchmark::State& state, wj::db::Backend backend)
         first.calc(params(), {});
     }
     for (auto _ : state) {
+        if (!wj::bench::runInForm(state, form, {&m.db}))
+            return;
         wj::tax::WithholdingReport report(store, taxStore, context(), false);
         const wj::tax::CalcResult r = report.calc(params(), {});
         // What the window does: the totals over every row, then the raw values and
@@ -110,19 +113,18 @@ void openStored(benchmark::State& state, wj::db::Backend backend)
     }
 }
 
-} // namespace
+void registerAll()
+{
+    for (const auto& [backendName, backend] : wj::bench::kBackends) {
+        const std::string name = backendName;
+        wj::bench::inBothForms(name + "/buildAndStore", wj::bench::monthSizes, 3, buildAndStore, backend);
+        wj::bench::inBothForms(name + "/openStored", wj::bench::monthSizes, 3, openStored, backend);
+    }
+}
 
-BENCHMARK_CAPTURE(buildAndStore, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openStored, sqlite, wj::db::Backend::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(buildAndStore, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(openStored, postgres, wj::db::Backend::Postgres)->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wj::test::releaseBenchMonths();
-    return 0;
+    return wj::bench::runMonthBenchmarks(argc, argv, registerAll);
 }

@@ -6,6 +6,7 @@
 // written row by row, the chosen persons pasted as one IN list, and the first
 // screen read from every row of the month. The year's rows copied whole into
 // a TEMP table, with no join or test, are the floor the year's build is read against.
+// The module's builds bare and analysed, the naive ones and the floor analysed.
 #include "platform/db/identifiers.h"
 #include "platform/db/statement.h"
 #include "platform/db/suitedatabase.h"
@@ -200,7 +201,7 @@ enum class Case
     Summary,          // table 4 from the monthly summary, every month
 };
 
-void worktable(benchmark::State& state, db::Backend backend, Case what, bool naive)
+void worktable(benchmark::State& state, bench::Form form, db::Backend backend, Case what, bool naive)
 {
     const int persons = int(state.range(0));
     wj::test::BenchMonth& m = year(backend, persons);
@@ -218,6 +219,8 @@ void worktable(benchmark::State& state, db::Backend backend, Case what, bool nai
     DropTable(db, kTable);
     qsizetype rows = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db}))
+            return;
         bool ok = true;
         if (naive) {
             NaiveBuild build(db);
@@ -260,7 +263,7 @@ void worktable(benchmark::State& state, db::Backend backend, Case what, bool nai
 // The floor a year's build is measured against: the category's payroll rows
 // of the year read once and written once into a TEMP table, every column, in
 // one transaction, with no join and no test.
-void floorCopy(benchmark::State& state, db::Backend backend)
+void floorCopy(benchmark::State& state, bench::Form form, db::Backend backend)
 {
     wj::test::BenchMonth& m = year(backend, int(state.range(0)));
     if (!m.error.isEmpty()) {
@@ -278,6 +281,8 @@ void floorCopy(benchmark::State& state, db::Backend backend)
     }
     qsizetype rows = 0;
     for (auto _ : state) {
+        if (!bench::runInForm(state, form, {&db}))
+            return;
         const Status copied = db::withTransaction(db, [&]() -> Status {
             return db.execute(u"INSERT INTO "_s + floor + u" SELECT * FROM WA_WjData WHERE cWjGradeNum = '001'"_s);
         });
@@ -294,23 +299,21 @@ void floorCopy(benchmark::State& state, db::Backend backend)
 
 void registerAll()
 {
-    const std::pair<const char*, db::Backend> backends[] = {{"sqlite", db::Backend::Sqlite},
-                                                            {"postgres", db::Backend::Postgres}};
     const std::pair<const char*, Case> cases[] = {{"table1_year", Case::Table1Year},
                                                   {"month_first_screen", Case::MonthFirstScreen},
                                                   {"date_column", Case::DateColumn},
                                                   {"pay_slips_all_chosen", Case::PaySlips},
                                                   {"summary_year", Case::Summary}};
-    for (const auto& [backendName, backend] : backends)
-        for (const auto& [caseName, what] : cases)
-            for (const bool naive : {false, true}) {
-                const std::string name =
-                    std::string(backendName) + "/" + caseName + (naive ? "/naive" : "/module");
-                wj::bench::atMonthSizes(benchmark::RegisterBenchmark(name.c_str(), worktable, backend, what, naive));
-            }
-    for (const auto& [backendName, backend] : backends)
-        wj::bench::atMonthSizes(benchmark::RegisterBenchmark(
-            (std::string(backendName) + "/table1_year/floor").c_str(), floorCopy, backend));
+    for (const auto& [backendName, backend] : bench::kBackends) {
+        const std::string name = backendName;
+        for (const auto& [caseName, what] : cases) {
+            bench::inBothForms(name + "/" + caseName + "/module", bench::monthSizes, 1, worktable, backend, what,
+                               false);
+            bench::inForm(name + "/" + caseName + "/naive", bench::Form::Analysed, bench::monthSizes, 1, worktable,
+                          backend, what, true);
+        }
+        bench::inForm(name + "/table1_year/floor", bench::Form::Analysed, bench::monthSizes, 1, floorCopy, backend);
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "testsupport/benchmonth.h"
 
+#include "testsupport/tablestatistics.h"
+
 #include <map>
+#include <tuple>
 
 namespace wj::test {
 
@@ -8,9 +11,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-std::map<std::pair<db::Backend, int>, std::unique_ptr<BenchMonth>>& months()
+std::map<std::tuple<db::Backend, QString, int>, std::unique_ptr<BenchMonth>>& databases()
 {
-    static std::map<std::pair<db::Backend, int>, std::unique_ptr<BenchMonth>> all;
+    static std::map<std::tuple<db::Backend, QString, int>, std::unique_ptr<BenchMonth>> all;
     return all;
 }
 
@@ -23,7 +26,19 @@ BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollM
 
 BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill)
 {
-    auto& m = months()[{backend, size}];
+    return benchDatabase(backend, u"month"_s, size, [&fill](db::SuiteDatabase& db) {
+        PayrollMonthBuilder b(db);
+        b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
+        const QString failed = fill(b);
+        // The builder's own failure comes first: what fill did after it cannot have worked.
+        return b.ok() ? failed : b.error();
+    });
+}
+
+BenchMonth& benchDatabase(db::Backend backend, const QString& name, int size,
+                          const std::function<QString(db::SuiteDatabase&)>& fill)
+{
+    auto& m = databases()[{backend, name, size}];
     if (m)
         return *m;
     m = std::make_unique<BenchMonth>();
@@ -32,17 +47,19 @@ BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QStrin
         m->error = m->scratch->unavailable().isEmpty() ? m->db.lastError() : m->scratch->unavailable();
         return *m;
     }
-    PayrollMonthBuilder b(m->db);
-    b.category(u"001"_s).month(2024, 3).lastClosed(2024, 2);
-    const QString failed = fill(b);
-    // The builder's own failure comes first: what fill did after it cannot have worked.
-    m->error = b.ok() ? failed : b.error();
+    m->error = fill(m->db);
     return *m;
 }
 
 void releaseBenchMonths()
 {
-    months().clear();
+    databases().clear();
+}
+
+QString putInForm(db::SuiteDatabase& db, StatisticsForm form)
+{
+    const bool done = form == StatisticsForm::Bare ? forgetStatistics(db, db.tables()) : analyseOwnTables(db);
+    return done ? QString() : db.lastError();
 }
 
 QString copyToTheYear(db::SuiteDatabase& db, int builtMonth)

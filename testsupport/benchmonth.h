@@ -27,8 +27,25 @@ struct BenchMonth
 BenchMonth& benchMonth(db::Backend backend, const std::function<QString(PayrollMonthBuilder&)>& fill);
 // The same for a program that measures several sizes: one month per backend and size.
 BenchMonth& benchMonth(db::Backend backend, int size, const std::function<QString(PayrollMonthBuilder&)>& fill);
-// Closes every month's connection; before the application object goes.
+// Another database of the program, `name`d (last year's account beside the
+// month, say), one per backend and size, built by `fill` on first use and
+// kept with the months.
+BenchMonth& benchDatabase(db::Backend backend, const QString& name, int size,
+                          const std::function<QString(db::SuiteDatabase&)>& fill);
+// Closes every month's and database's connection; before the application object goes.
 void releaseBenchMonths();
+
+// The planner's statistics a benchmark case runs on.
+enum class StatisticsForm
+{
+    // Never analysed: every table's statistics forgotten, as the product
+    // leaves a month before the server's upkeep has come.
+    Bare,
+    // Every table of the connection's own schema (SQLite: of the file) analysed.
+    Analysed,
+};
+// Puts the database in the form; the failure's text, empty on success.
+QString putInForm(db::SuiteDatabase& db, StatisticsForm form);
 
 // Copies the payroll rows of the built month into the other eleven months of
 // its year, in one statement; the failure's text, empty on success.

@@ -47,6 +47,8 @@ inline int analyses(db::SuiteDatabase& db, const QString& table)
 // in the middle of its write.
 inline bool analyseOwnTables(db::SuiteDatabase& db)
 {
+    // Not beside an analysis the product set going: both would write the same statistics.
+    db::waitForStatistics(db);
     if (db.isSqlite())
         return bool(db.execute(QStringLiteral("ANALYZE")));
     const QStringList tables = db.tables();
@@ -58,6 +60,8 @@ inline bool analyseOwnTables(db::SuiteDatabase& db)
 // (PostgreSQL: the test server's superuser resets the catalog's figures).
 inline bool forgetStatistics(db::SuiteDatabase& db, const QStringList& tables)
 {
+    // An analysis the product set going would put them back meanwhile.
+    db::waitForStatistics(db);
     if (db.isSqlite()) {
         if (!db.exists(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_stat1'")).valueOr(false))
             return true;
